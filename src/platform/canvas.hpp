@@ -1,0 +1,72 @@
+#pragma once
+// The software 2D layer: one 1024 x 768 framebuffer and the drawing operations.
+//
+// Contract:
+//  - Pixels are 32-bit 0x00RRGGBB, row-major, 1024 per row, origin top-left.
+//  - One drawing colour, white (255, 255, 255) when the canvas is made; SetColor
+//    changes it and it stays in effect until set again.
+//  - Rectangles, lines and ovals are written opaque in the drawing colour.
+//  - Pictures and text are tinted: each channel becomes channel * colour / 255.
+//  - Mask mode: a picture pixel with alpha 128 or more is written opaque, one
+//    below 128 is not written. Nothing is ever blended.
+//  - Ovals are filled and sampled at pixel centres.
+//  - Every operation is clipped to the screen: no argument makes it write
+//    outside the framebuffer.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace tug {
+
+inline constexpr int kScreenWidth = 1024;
+inline constexpr int kScreenHeight = 768;
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+inline constexpr std::uint32_t PackRgb(Rgb c) {
+  return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | std::uint32_t{c.b};
+}
+inline constexpr Rgb UnpackRgb(std::uint32_t p) {
+  return Rgb{static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+             static_cast<std::uint8_t>(p)};
+}
+
+struct Picture;
+
+class Canvas {
+ public:
+  Canvas();
+
+  // Clears every pixel to black. The drawing colour is left alone.
+  void Cls();
+  // Channels outside 0..255 are clamped.
+  void SetColor(int r, int g, int b);
+  Rgb Color() const { return color_; }
+
+  // Fills columns x..x+w-1 of rows y..y+h-1.
+  void DrawRect(int x, int y, int w, int h);
+  // One pixel wide from (x1, y1) to (x2, y2); the end pixel only when lastPixel.
+  void DrawLine(int x1, int y1, int x2, int y2, bool lastPixel);
+  // Fills the ellipse inscribed in the box (x, y, w, h), box in pixel-edge
+  // coordinates: a pixel is covered when its centre lies inside or on it.
+  void DrawOval(int x, int y, int w, int h);
+  // Draws the picture whole with its top-left corner at (x, y), masked and tinted.
+  void DrawPicture(const Picture& picture, int x, int y);
+  // Draws text in the built-in 8 x 16 font, first cell's corner at (x, y),
+  // tinted; bytes outside 32..127 are skipped and take no room.
+  void DrawText(std::string_view text, int x, int y);
+
+  // The pixel at (x, y), or 0 outside the screen.
+  std::uint32_t Pixel(int x, int y) const;
+  const std::uint32_t* Data() const { return pixels_.data(); }
+  std::uint32_t* Data() { return pixels_.data(); }
+
+ private:
+  std::vector<std::uint32_t> pixels_;
+  Rgb color_{255, 255, 255};
+};
+
+}  // namespace tug

@@ -1,0 +1,35 @@
+#pragma once
+// Pictures decoded from PNG files, ready for masked drawing.
+//
+// Every failure (missing, unreadable, truncated, corrupt, not a PNG, absurd
+// size) gives no picture; nothing is reported.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace tug {
+
+// Larger pictures are refused before anything is allocated for them.
+inline constexpr int kMaxPictureSide = 8192;
+inline constexpr long kMaxPicturePixels = 16'000'000;
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  // 0xAARRGGBB, row-major, width per row.
+  std::vector<std::uint32_t> argb;
+};
+
+// Decodes PNG bytes: 16-bit channels reduced to 8, palettes and low bit
+// depths expanded, grey made RGB, transparency information made alpha. A
+// picture with neither alpha nor transparency information gets alpha 0 on
+// its pure black pixels and 255 on all others.
+std::optional<Picture> DecodePng(std::span<const std::uint8_t> bytes);
+
+// Reads a regular file by a program path (see NormalisePath) and decodes it.
+std::optional<Picture> LoadPicture(std::string_view path);
+
+}  // namespace tug

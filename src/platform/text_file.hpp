@@ -1,0 +1,38 @@
+#pragma once
+// Raw byte files read line by line.
+//
+// Line rules: a line ends at byte 10, at byte 0 or at the end of the file; the
+// ending byte is consumed. Every byte 13 is dropped. Every other byte becomes
+// one character of the same code (no UTF-8 decoding). Lines have no length
+// limit. The end of the file is the size the file had when it was opened.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tug {
+
+// Turns every backslash into a forward slash; letter case is kept. Paths are
+// relative to the working directory.
+std::string NormalisePath(std::string_view path);
+
+class TextFile {
+ public:
+  // Opens a regular, readable file; a folder, a device, a pipe or a file that
+  // cannot be read opens as nothing.
+  static std::unique_ptr<TextFile> Open(std::string_view path);
+  ~TextFile();
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  bool Eof() const;
+  std::string ReadLine();
+
+ private:
+  TextFile(int fd, std::uint64_t size);
+  int fd_;
+  std::uint64_t size_;
+  std::uint64_t position_ = 0;
+};
+
+}  // namespace tug

@@ -1,0 +1,42 @@
+#pragma once
+// The game model: five sliders, ten dice, the one random source, and the
+// operations that change them. Program-wide state, one instance of each.
+#include <array>
+#include <cstdint>
+
+namespace tug {
+
+struct Slider {
+  std::int32_t markerX;
+  std::int32_t markerY;
+  std::int32_t value;  // 0 locked left, 1..13 free, 14 locked right
+};
+
+inline constexpr int kSliderCount = 5;
+inline constexpr int kDieCount = 10;
+inline constexpr std::int32_t kLeftEnd = 0;
+inline constexpr std::int32_t kRightEnd = 14;
+inline constexpr std::int32_t kMiddle = 7;
+
+// sliders[0] is slider 1, the bottom row; sliders[4] is slider 5, the top row.
+extern std::array<Slider, kSliderCount> sliders;
+// dice[2k] is the left die of slider k + 1, dice[2k + 1] its right die.
+extern std::array<std::int32_t, kDieCount> dice;
+extern std::int32_t randomState;
+extern std::int32_t rollBudget;
+
+// Puts every variable above back to its start value, as a fresh program has it.
+void RestoreModelStartValues();
+
+// A uniform integer between the bounds, in either order; always two generator steps.
+std::int32_t RandomInt(std::int32_t low, std::int32_t high);
+
+void RollDice();
+void ApplyDice();
+void RollOnce();
+void ResetSliders();
+// The ten minus and plus zones; reads the input queries of the platform.
+void AdjustSliders();
+void AutoRoll();
+
+}  // namespace tug

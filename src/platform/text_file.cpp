@@ -2,17 +2,41 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
+#include "regular_file.hpp"
+
 namespace tug {
+namespace {
+
+// Lines are gathered from reads of this size, so a line of any length costs
+// its own size plus one chunk.
+constexpr std::size_t kChunkSize = 64 * 1024;
+
+bool EndsLine(char c) { return c == '\n' || c == '\0'; }
+
+// Appends [begin, end) to line, leaving out every carriage return.
+void AppendWithoutCarriageReturns(std::string& line, const char* begin, const char* end) {
+  const std::size_t old = line.size();
+  line.resize(old + static_cast<std::size_t>(end - begin));
+  char* const kept = std::remove_copy(begin, end, line.data() + old, '\r');
+  line.resize(static_cast<std::size_t>(kept - line.data()));
+}
+
+}  // namespace
 
 std::string NormalisePath(std::string_view path) {
   std::string out(path);
-  for (char& c : out) {
-    if (c == '\\') c = '/';
-  }
+  std::replace(out.begin(), out.end(), '\\', '/');
   return out;
 }
 
-std::unique_ptr<TextFile> TextFile::Open(std::string_view) { return nullptr; }
+std::unique_ptr<TextFile> TextFile::Open(std::string_view path) {
+  const std::optional<OpenedFile> file = OpenRegularFile(path);
+  if (!file) return nullptr;
+  return std::unique_ptr<TextFile>(new TextFile(file->fd, file->size));
+}
 
 TextFile::TextFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
 
@@ -20,6 +44,41 @@ TextFile::~TextFile() { ::close(fd_); }
 
 bool TextFile::Eof() const { return position_ >= size_; }
 
-std::string TextFile::ReadLine() { return {}; }
+bool TextFile::Refill() {
+  if (buffer_.empty()) buffer_.resize(kChunkSize);
+  // Never past the size the file had when opened, even if it has grown.
+  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, size_ - position_));
+  ssize_t got = 0;
+  do {
+    got = ::read(fd_, buffer_.data(), want);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) return false;
+  bufferBegin_ = 0;
+  bufferEnd_ = static_cast<std::size_t>(got);
+  return true;
+}
+
+std::string TextFile::ReadLine() {
+  std::string line;
+  if (failed_) return line;
+  while (position_ < size_) {
+    if (bufferBegin_ == bufferEnd_ && !Refill()) {
+      // The file ended early or could not be read: the line ends here, and
+      // since the position stays short of the end, later lines are empty.
+      failed_ = true;
+      break;
+    }
+    const char* begin = buffer_.data() + bufferBegin_;
+    const char* end = buffer_.data() + bufferEnd_;
+    const char* stop = std::find_if(begin, end, EndsLine);
+    AppendWithoutCarriageReturns(line, begin, stop);
+    const bool ended = stop != end;
+    const auto consumed = static_cast<std::size_t>(stop - begin) + (ended ? 1 : 0);
+    bufferBegin_ += consumed;
+    position_ += consumed;
+    if (ended) break;
+  }
+  return line;
+}
 
 }  // namespace tug

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tug {
 
@@ -30,9 +31,22 @@ class TextFile {
 
  private:
   TextFile(int fd, std::uint64_t size);
+  // Makes buffered bytes available; false when the end is reached or a read
+  // fails.
+  bool Refill();
+
   int fd_;
   std::uint64_t size_;
+  // Bytes consumed by ReadLine so far; the file is at its end when this
+  // reaches size_.
   std::uint64_t position_ = 0;
+  // Once a read has failed before the end, every later line is empty.
+  bool failed_ = false;
+  // Bytes read ahead from the file; buffer_[bufferBegin_, bufferEnd_) are
+  // not consumed yet.
+  std::vector<char> buffer_;
+  std::size_t bufferBegin_ = 0;
+  std::size_t bufferEnd_ = 0;
 };
 
 }  // namespace tug

@@ -1,0 +1,27 @@
+#pragma once
+// Opening files by program paths: only regular files are accepted, and
+// opening never blocks (a FIFO without a writer opens as nothing).
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tug {
+
+// The descriptor and the size at opening of the regular file at `path` (see
+// NormalisePath), or nothing for a folder, device, pipe, missing or unreadable
+// file. The caller closes the descriptor.
+struct OpenedFile {
+  int fd = -1;
+  std::uint64_t size = 0;
+};
+std::optional<OpenedFile> OpenRegularFile(std::string_view path);
+
+// Reads up to `size` bytes; stops early, keeping what it got, when a read
+// fails or finds the end. Retries reads that a signal interrupted.
+std::vector<std::uint8_t> ReadUpTo(int fd, std::uint64_t size);
+
+// The whole of a regular file no larger than `maxBytes`, or nothing.
+std::optional<std::vector<std::uint8_t>> ReadRegularFile(std::string_view path, std::uint64_t maxBytes);
+
+}  // namespace tug

@@ -16,5 +16,7 @@ extern std::string lastLine;
 extern std::int32_t lineCount;
 
 void ReadCommandList();
+// Empty commands, lastLine "0", lineCount 0: as a fresh program has them.
+void RestoreCommandListStartValues();
 
 }  // namespace tug

@@ -7,6 +7,9 @@ namespace tug {
 // The commands of the locked sliders with their separators, without the
 // prefix and the closing quote.
 extern std::string orderLine;
+// The order line exactly as last drawn; empty until the first board frame
+// draws it.
+extern std::string lastDrawnOrderLine;
 
 void DrawCommandLabels();
 void BuildOrderLine();

@@ -1,0 +1,34 @@
+#include "command_list.hpp"
+
+#include "text_file.hpp"
+
+namespace tug {
+
+std::array<std::string, kCommandCount> commandList;
+namespace {
+constexpr const char* kLastLineStart = "0";
+}  // namespace
+
+std::string lastLine = kLastLineStart;
+std::int32_t lineCount = 0;
+
+// One pass more than there are commands; a pass at the end of the file keeps
+// the line read last, so a short file repeats its last line in the commands
+// that it does not reach.
+void ReadCommandList() {
+  const auto file = TextFile::Open(NormalisePath(kCommandListPath));
+  if (!file) return;
+  for (int pass = 0; pass < kCommandCount + 1; ++pass) {
+    if (!file->Eof()) lastLine = file->ReadLine();
+    ++lineCount;
+    if (lineCount >= 1 && lineCount <= kCommandCount) commandList[lineCount - 1] = lastLine;
+  }
+}
+
+void RestoreCommandListStartValues() {
+  commandList.fill(std::string());
+  lastLine = std::string(kLastLineStart);
+  lineCount = 0;
+}
+
+}  // namespace tug

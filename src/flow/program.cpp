@@ -1,0 +1,171 @@
+#include "program.hpp"
+
+#include <array>
+#include <cstdio>
+
+#include "board.hpp"
+#include "command_list.hpp"
+#include "model.hpp"
+#include "order_line.hpp"
+#include "platform.hpp"
+
+namespace tug {
+
+ProgramPhase programPhase = ProgramPhase::StartUp;
+
+namespace {
+
+constexpr int kLeftButton = 1;
+constexpr int kRightButton = 2;
+
+struct TitleLine {
+  int x;
+  int y;
+  const char* text;
+};
+
+constexpr std::array<TitleLine, 10> kTitleLines = {{
+    {0, 0, " tugdice - a solo opponent for board games"},
+    {200, 200, " !PRESS ENTER OR CLICK MOUSE!"},
+    {10, 300, " This Program is a boardgame A.I. Helper , It gives Orders For the Side you wish"},
+    {10, 320, " Control independant From The Player, the output is a general strategy for the Move"},
+    {10, 340, " In Question."},
+    {10, 380, " There is a list.txt file in the art folder that you can edit to change the commands."},
+    {10, 400, " All The dice Roll - and apply the results to the sliders, the dice oppose each other"},
+    {10, 420, " When a slider reaches on side or the other its locked , and adds the result to the A.I."},
+    {10, 440, " The Plus Symbols allow you to add Die roll modifiers."},
+    {10, 460, " The List.txt file is meant to be edited for the game you wish to play, but keep it generic"},
+}};
+
+// A button is hit while the left button is held with the pointer strictly
+// between its bounds.
+struct Button {
+  int left;
+  int right;
+  int top;
+  int bottom;
+  void (*action)();
+};
+
+// Tested in this order in every board frame.
+constexpr std::array<Button, 3> kButtons = {{
+    {433, 603, 730, 767, RollOnce},      // Roll
+    {620, 752, 730, 767, AutoRoll},      // Auto
+    {328, 416, 730, 767, ResetSliders},  // Reset
+}};
+
+void LoadPictures() {
+  backgroundPicture = LoadPicture(".\\art\\blank.PNG");
+  trackPicture = LoadPicture(".\\art\\draw.PNG");
+  markerPicture = LoadPicture(".\\art\\arrow.PNG");
+}
+
+// Advances the one random source as every frame does; the result is not used.
+// The pointer is read x first, then y: each query takes in pending input.
+void DiscardPointerDraw() {
+  const int x = MouseX();
+  const int y = MouseY();
+  static_cast<void>(RandomInt(x, y));
+}
+
+void DrawTitleLines() {
+  for (const TitleLine& line : kTitleLines) DrawText(line.text, line.x, line.y);
+}
+
+// Each test is made only when the one before it failed, so a held button
+// leaves a pending Enter hit untouched.
+bool TitleLeft() {
+  if (MouseDown(kLeftButton)) return true;
+  if (MouseDown(kRightButton)) return true;
+  return KeyHit(kKeyEnter) != 0;
+}
+
+// The frame in which the title is left is drawn but never presented.
+void RunTitleScreen() {
+  for (;;) {
+    Cls();
+    DiscardPointerDraw();
+    static_cast<void>(RandomInt(1, 1000));
+    DrawTitleLines();
+    if (TitleLeft()) return;
+    Flip();
+  }
+}
+
+void ChangeOver() {
+  FlushMouse();
+  RollDice();
+  ReadCommandList();
+}
+
+// Each pointer query is made only when the tests before it passed, and reads
+// the position anew.
+bool ButtonHit(const Button& button) {
+  return MouseDown(kLeftButton) && MouseX() > button.left && MouseX() < button.right &&
+         MouseY() > button.top && MouseY() < button.bottom;
+}
+
+// A click acts once, after its release, wherever the pointer is by then.
+void HandleButtons() {
+  for (const Button& button : kButtons) {
+    if (!ButtonHit(button)) continue;
+    while (MouseDown(kLeftButton)) {
+    }
+    button.action();
+  }
+}
+
+// The board is drawn before the buttons act and the order line after them, so
+// the frame of a click shows the old board with the new order line.
+void DrawBoardFrame() {
+  Cls();
+  DiscardPointerDraw();
+  DrawBoard();
+  AdjustSliders();
+  HandleButtons();
+  DrawCommandLabels();
+  BuildOrderLine();
+  DrawOrderLine();
+  Flip();
+}
+
+void RunBoardLoop() {
+  while (KeyHit(kKeyEscape) == 0) DrawBoardFrame();
+}
+
+}  // namespace
+
+void RestoreProgramStartValues() {
+  RestoreModelStartValues();
+  RestoreCommandListStartValues();
+  orderLine.clear();
+  lastDrawnOrderLine.clear();
+  backgroundPicture.reset();
+  trackPicture.reset();
+  markerPicture.reset();
+  TheInput() = InputState();
+  TheCanvas().SetColor(255, 255, 255);
+  TheCanvas().Cls();
+  programPhase = ProgramPhase::StartUp;
+}
+
+int RunProgram() {
+  programPhase = ProgramPhase::StartUp;
+  // Running on without a display would draw for nobody and end "successfully".
+  if (!OpenDisplay()) {
+    std::fputs("tugdice: cannot open a display\n", stderr);
+    programPhase = ProgramPhase::Ended;
+    return 1;
+  }
+  LoadPictures();
+  programPhase = ProgramPhase::Title;
+  RunTitleScreen();
+  programPhase = ProgramPhase::ChangeOver;
+  ChangeOver();
+  programPhase = ProgramPhase::Board;
+  RunBoardLoop();
+  programPhase = ProgramPhase::Ended;
+  return 0;
+}
+
+}  // namespace tug

@@ -1,0 +1,106 @@
+#include "virtual_backend.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace tug {
+
+namespace {
+
+constexpr int kCentreX = kScreenWidth / 2;
+constexpr int kCentreY = kScreenHeight / 2;
+constexpr std::size_t kPixelCount = std::size_t{kScreenWidth} * kScreenHeight;
+
+}  // namespace
+
+VirtualBackend::VirtualBackend(std::vector<Step> steps)
+    : steps_(std::move(steps)), lastFrame_(kPixelCount, 0) {}
+
+bool VirtualBackend::Open(InputState& input) {
+  now_ = 0;
+  lastPresent_ = 0;
+  frames_ = 0;
+  anchorTime_ = 0;
+  anchorFrames_ = 0;
+  // The opening present shows a black screen; it is not counted as a frame.
+  std::fill(lastFrame_.begin(), lastFrame_.end(), 0u);
+  input.ClearKeysAndButtons();
+  input.PointerMoved(kCentreX, kCentreY);
+  return true;
+}
+
+void VirtualBackend::Present(const Canvas& canvas) {
+  now_ = (now_ / kTicksPerFrame + 1) * kTicksPerFrame;
+  lastPresent_ = now_;
+  ++frames_;
+  std::copy_n(canvas.Data(), kPixelCount, lastFrame_.begin());
+  if (onPresent) onPresent();
+}
+
+void VirtualBackend::PumpEvents(InputState& input) {
+  while (next_ < steps_.size() && Due(steps_[next_])) {
+    Apply(steps_[next_], input);
+    ++next_;
+    anchorTime_ = now_;
+    anchorFrames_ = frames_;
+  }
+  now_ += kTicksPerMicrosecond;
+  if (onPump) onPump();
+}
+
+const Step* VirtualBackend::PendingStep() const {
+  return next_ < steps_.size() ? &steps_[next_] : nullptr;
+}
+
+bool VirtualBackend::Due(const Step& step) const {
+  switch (step.kind) {
+    case StepKind::Wait:
+      return now_ >= anchorTime_ + step.amount * kTicksPerMillisecond;
+    case StepKind::Frames:
+      return frames_ >= anchorFrames_ + step.amount;
+    default:
+      return true;
+  }
+}
+
+void VirtualBackend::Apply(const Step& step, InputState& input) {
+  const int code = static_cast<int>(step.amount);
+  switch (step.kind) {
+    case StepKind::Wait:
+    case StepKind::Frames:
+      break;
+    case StepKind::Move:
+      input.PointerMoved(step.x, step.y);
+      break;
+    case StepKind::Down:
+      input.ButtonDown(code);
+      break;
+    case StepKind::Up:
+      input.ButtonUp(code);
+      break;
+    case StepKind::KeyDown:
+      input.KeyDown(code, false);
+      break;
+    case StepKind::KeyRepeat:
+      input.KeyDown(code, true);
+      break;
+    case StepKind::KeyUp:
+      input.KeyUp(code);
+      break;
+    case StepKind::KeyHit:
+      input.KeyDown(code, false);
+      input.KeyUp(code);
+      break;
+    case StepKind::Close:
+      // Taken in and ignored: nothing that the program reads changes.
+      ++closeRequests_;
+      break;
+    case StepKind::Unfocus:
+    case StepKind::Focus:
+      focused_ = step.kind == StepKind::Focus;
+      input.ClearKeysAndButtons();
+      break;
+  }
+}
+
+}  // namespace tug

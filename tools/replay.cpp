@@ -1,0 +1,177 @@
+// tugdice-replay: runs the whole program on the virtual backend, in the
+// current working directory (so it reads ./art as the program does), driven
+// by a script of input steps, and reports what the run left behind.
+//
+//   tugdice-replay SCRIPT [--png FILE]
+//
+// SCRIPT has one step per line. Blank lines and lines starting with '#' are
+// ignored. Steps happen in order, each at the virtual time that the steps
+// before it lead to:
+//
+//   frames N       the following steps happen once the program has presented
+//                  N more frames (0..36000)
+//   wait MS        the following steps happen MS milliseconds later (0..600000)
+//   move X Y       the pointer moves to (X, Y), display pixels
+//   down B         mouse button B goes down (1 left, 2 right, 3 middle)
+//   up B           mouse button B goes up
+//   key enter      Enter goes down and up: one hit
+//   key escape     Escape goes down and up: one hit
+//   close          a close request from the system
+//   unfocus        the program loses the input focus
+//   focus          the program regains the input focus
+//
+// Time: the virtual clock starts at 0 when the display opens; every present
+// waits for the next 1/60 s; every input query takes 1 microsecond. A step is
+// taken in by the first input query made at or after its time. "N more
+// frames" and "MS later" count from the moment the step before was taken in
+// (for the first step, from the moment the display opened); the clearing
+// present made when the display opens is not a frame. So "frames 2" then
+// "key enter" puts the hit in before the third title frame tests for it.
+//
+// The run ends when the program ends (Escape on the board screen), or else at
+// the first present after the last step has been taken in, or 60 s of virtual
+// time after that moment if no present comes (the program is held in a wait
+// for a button release). A frames step that no present answers within 60 s
+// ends the run the same way.
+//
+// Then it prints, one "name: value" a line:
+//   ended: escape | script
+//   title-frames: N        frames presented on the title screen
+//   board-frames: N        frames presented on the board screen
+//   random-state: S        the state of the random source
+//   sliders: V1 V2 V3 V4 V5           slider 1 (bottom row) first
+//   dice: D1 ... D10                  left and right die of slider 1 first
+//   order: TEXT            the order line exactly as last drawn, its bytes as
+//                          they are; empty when no board frame was drawn
+// With --png FILE it also writes the last presented frame as a 1024 x 768 RGB
+// PNG. A malformed step stops the tool before anything runs, with a message
+// naming the line on standard error and exit status 2.
+#include <png.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "canvas.hpp"
+#include "replay.hpp"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tugdice-replay SCRIPT [--png FILE]\n"
+    "Runs tugdice on a virtual screen in this folder, driven by SCRIPT, one step a line:\n"
+    "  frames N | wait MS | move X Y | down B | up B | key enter | key escape\n"
+    "  close | unfocus | focus      (B: 1 left, 2 right, 3 middle; '#' starts a comment)\n"
+    "Prints ended, title-frames, board-frames, random-state, sliders, dice and order;\n"
+    "--png FILE writes the last presented frame.\n";
+
+constexpr int kUsageStatus = 2;
+
+struct Arguments {
+  std::string script;
+  std::optional<std::string> png;
+};
+
+std::optional<Arguments> ParseArguments(int argc, char** argv) {
+  Arguments arguments;
+  bool haveScript = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--png" && i + 1 < argc && !arguments.png) {
+      arguments.png = argv[++i];
+    } else if (!haveScript && !word.starts_with("--")) {
+      arguments.script = word;
+      haveScript = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!haveScript) return std::nullopt;
+  return arguments;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return bytes.str();
+}
+
+// libpng reports errors by longjmp, so nothing with a destructor may live in
+// this function: the rows are prepared by the caller.
+bool WritePngRows(std::FILE* file, png_bytepp rows) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, tug::kScreenWidth, tug::kScreenHeight, 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_rows(png, info, rows);
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+bool WriteFramePng(const std::string& path, const std::vector<std::uint32_t>& frame) {
+  constexpr std::size_t kRowBytes = 3 * tug::kScreenWidth;
+  std::vector<png_byte> rgb(kRowBytes * tug::kScreenHeight);
+  for (std::size_t i = 0; i < frame.size() && 3 * i + 2 < rgb.size(); ++i) {
+    const tug::Rgb pixel = tug::UnpackRgb(frame[i]);
+    rgb[3 * i] = pixel.r;
+    rgb[3 * i + 1] = pixel.g;
+    rgb[3 * i + 2] = pixel.b;
+  }
+  std::vector<png_bytep> rows(tug::kScreenHeight);
+  for (int y = 0; y < tug::kScreenHeight; ++y) rows[y] = rgb.data() + kRowBytes * y;
+
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = WritePngRows(file, rows.data());
+  const bool closed = std::fclose(file) == 0;
+  return written && closed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto arguments = ParseArguments(argc, argv);
+  if (!arguments) {
+    std::cerr << kUsage;
+    return kUsageStatus;
+  }
+  const auto text = ReadWholeFile(arguments->script);
+  if (!text) {
+    std::cerr << "tugdice-replay: cannot read " << arguments->script << "\n";
+    return kUsageStatus;
+  }
+  tug::ParsedScript script = tug::ParseScript(*text);
+  if (script.error) {
+    std::cerr << "tugdice-replay: " << arguments->script << ":" << script.error->line << ": "
+              << script.error->message << "\n";
+    return kUsageStatus;
+  }
+
+  const tug::ReplayResult result = tug::RunReplay(std::move(script.steps));
+  std::cout << tug::FormatReplayReport(result) << std::flush;
+
+  if (arguments->png && !WriteFramePng(*arguments->png, result.lastFrame)) {
+    std::cerr << "tugdice-replay: cannot write " << *arguments->png << "\n";
+    return 1;
+  }
+  return 0;
+}

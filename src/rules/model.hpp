@@ -17,6 +17,7 @@ inline constexpr int kDieCount = 10;
 inline constexpr std::int32_t kLeftEnd = 0;
 inline constexpr std::int32_t kRightEnd = 14;
 inline constexpr std::int32_t kMiddle = 7;
+inline constexpr std::int32_t kRandomStartState = 4660;
 
 // sliders[0] is slider 1, the bottom row; sliders[4] is slider 5, the top row.
 extern std::array<Slider, kSliderCount> sliders;
@@ -28,6 +29,9 @@ extern std::int32_t rollBudget;
 // Puts every variable above back to its start value, as a fresh program has it.
 void RestoreModelStartValues();
 
+// A double in [0, 1) from two generator steps: bits 2..28 of the first state
+// above bits 3..28 of the second, exact in double precision.
+double RandomUnit();
 // A uniform integer between the bounds, in either order; always two generator steps.
 std::int32_t RandomInt(std::int32_t low, std::int32_t high);
 
@@ -38,5 +42,8 @@ void ResetSliders();
 // The ten minus and plus zones; reads the input queries of the platform.
 void AdjustSliders();
 void AutoRoll();
+// True when every slider is locked and their lock sides form a pattern on
+// which AutoRoll stops.
+bool SlidersInStopPattern();
 
 }  // namespace tug

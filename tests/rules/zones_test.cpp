@@ -9,10 +9,10 @@
 namespace tug::testing {
 namespace {
 
-// Written as strict comparisons, the other way the zones are known:
-// hit when xAfter < x < xBefore and yAfter < y < yBefore.
+// Written as strict comparisons, the other way the zones are known: each
+// bound is the first pixel outside the zone on that side.
 struct ZoneCase {
-  int xAfter, xBefore, yAfter, yBefore;
+  int outLeft, outRight, outTop, outBottom;
   int slider;  // index into sliders
   int step;
 };
@@ -77,8 +77,8 @@ class ZonesTest : public ModelTest {
 
 TEST_F(ZonesTest, EachCornerOfEachZoneStepsItsOwnSliderOnce) {
   for (const ZoneCase& zone : kZoneCases) {
-    for (int x : {zone.xAfter + 1, zone.xBefore - 1}) {
-      for (int y : {zone.yAfter + 1, zone.yBefore - 1}) {
+    for (int x : {zone.outLeft + 1, zone.outRight - 1}) {
+      for (int y : {zone.outTop + 1, zone.outBottom - 1}) {
         RestoreModelStartValues();
         ClickAt(x, y);
         SCOPED_TRACE(::testing::Message() << "press at " << x << ", " << y);
@@ -92,10 +92,10 @@ TEST_F(ZonesTest, EachCornerOfEachZoneStepsItsOwnSliderOnce) {
 TEST_F(ZonesTest, OnePixelOutsideAZoneIsNoHit) {
   for (const ZoneCase& zone : kZoneCases) {
     const std::array<std::array<int, 2>, 4> outside = {{
-        {zone.xAfter, zone.yAfter + 1},
-        {zone.xBefore, zone.yBefore - 1},
-        {zone.xAfter + 1, zone.yAfter},
-        {zone.xBefore - 1, zone.yBefore},
+        {zone.outLeft, zone.outTop + 1},
+        {zone.outRight, zone.outBottom - 1},
+        {zone.outLeft + 1, zone.outTop},
+        {zone.outRight - 1, zone.outBottom},
     }};
     for (const auto& [x, y] : outside) {
       backend = ScriptedBackend{};

@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 
+#include "board_layout.hpp"
 #include "model.hpp"
 #include "platform.hpp"
 
@@ -13,16 +14,9 @@ std::optional<Picture> backgroundPicture;
 std::optional<Picture> trackPicture;
 std::optional<Picture> markerPicture;
 
-namespace {
+using namespace board_layout;
 
-// Slider 1's row; every row above it lies kRowStep pixels higher.
-constexpr int kRowStep = 130;
-constexpr int kTrackX = 49;
-constexpr int kBottomTrackY = 600;
-constexpr int kLeftDieX = 52;
-constexpr int kRightDieX = 939;
-constexpr int kBottomDieY = 603;
-constexpr int kMarkerStep = 57;
+namespace {
 
 const Picture* Shown(const std::optional<Picture>& picture) { return picture ? &*picture : nullptr; }
 
@@ -40,7 +34,7 @@ int MarkerX(const Slider& slider) {
 void DrawBoard() {
   DrawPicture(Shown(backgroundPicture), 0, 0);
   for (int row = 0; row < kSliderCount; ++row) {
-    DrawPicture(Shown(trackPicture), kTrackX, kBottomTrackY - kRowStep * row);
+    DrawPicture(Shown(trackPicture), kTrackX, TrackY(row));
     const Slider& slider = sliders[static_cast<std::size_t>(row)];
     DrawPicture(Shown(markerPicture), MarkerX(slider), slider.markerY);
   }
@@ -50,9 +44,8 @@ void DrawBoard() {
 // In the order of the dice array: left then right die of slider 1, and so on up.
 void DrawAllDice() {
   for (int row = 0; row < kSliderCount; ++row) {
-    const int y = kBottomDieY - kRowStep * row;
-    DrawDie(kLeftDieX, y, dice[static_cast<std::size_t>(2 * row)]);
-    DrawDie(kRightDieX, y, dice[static_cast<std::size_t>(2 * row + 1)]);
+    DrawDie(kLeftDieX, DieY(row), dice[static_cast<std::size_t>(2 * row)]);
+    DrawDie(kRightDieX, DieY(row), dice[static_cast<std::size_t>(2 * row + 1)]);
   }
 }
 

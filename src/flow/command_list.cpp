@@ -16,7 +16,7 @@ std::int32_t lineCount = 0;
 // the line read last, so a short file repeats its last line in the commands
 // that it does not reach.
 void ReadCommandList() {
-  const auto file = TextFile::Open(NormalisePath(kCommandListPath));
+  const auto file = TextFile::Open(kCommandListPath);
   if (!file) return;
   for (int pass = 0; pass < kCommandCount + 1; ++pass) {
     if (!file->Eof()) lastLine = file->ReadLine();

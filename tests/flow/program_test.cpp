@@ -1,0 +1,241 @@
+// The whole program on the virtual backend, driven by replay scripts.
+#include "program.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "board.hpp"
+#include "command_list.hpp"
+#include "flow_support.hpp"
+#include "order_line.hpp"
+#include "platform.hpp"
+
+namespace tug {
+namespace {
+
+using flowtest::InScratchFolder;
+using flowtest::kDrawsBeforeBoard;
+using flowtest::RunScript;
+using flowtest::StateAfterDraws;
+
+constexpr std::array<std::int32_t, kDieCount> kFirstRoll = {5, 3, 3, 4, 6, 4, 4, 2, 4, 4};
+constexpr std::array<std::int32_t, kDieCount> kStartDice = {6, 6, 6, 6, 6, 6, 6, 6, 6, 6};
+constexpr std::array<std::int32_t, kSliderCount> kMiddle = {7, 7, 7, 7, 7};
+
+// Leaves the title screen in its third frame, whatever the pointer does.
+constexpr const char* kLeaveTitle = "frames 2\nkey enter\n";
+// One click with the left button, taken in at the start of a board frame and
+// released 100 ms later, inside the same frame's wait.
+constexpr const char* kClick = "frames 1\ndown 1\nwait 100\nup 1\n";
+
+std::string At(int x, int y) { return "move " + std::to_string(x) + " " + std::to_string(y) + "\n"; }
+
+using ProgramTest = InScratchFolder;
+
+// The draws of the title frames decide the first roll; nothing else draws
+// before it.
+TEST_F(ProgramTest, TitleLeftInItsThirdFrameGivesTheKnownFirstRoll) {
+  const char* leaves[] = {"key enter", "down 1", "down 2", "down 1\ndown 2", "down 2\ndown 3"};
+  for (const char* leave : leaves) {
+    SCOPED_TRACE(leave);
+    const ReplayResult result = RunScript(std::string("frames 2\n") + leave + "\n");
+    EXPECT_FALSE(result.programEnded);
+    EXPECT_EQ(result.titleFrames, 2) << "the frame that leaves is not presented";
+    EXPECT_EQ(result.boardFrames, 1);
+    EXPECT_EQ(result.dieFaces, kFirstRoll);
+    EXPECT_EQ(result.sliderValues, kMiddle);
+    EXPECT_EQ(result.randomState, StateAfterDraws(kDrawsBeforeBoard + 1));
+  }
+}
+
+TEST_F(ProgramTest, MiddleButtonAndEscapeDoNotLeaveTheTitle) {
+  const char* inputs[] = {"down 3", "key escape", "move 500 750\ndown 1\nup 1\ndown 2\nup 2"};
+  for (const char* input : inputs) {
+    SCOPED_TRACE(input);
+    const ReplayResult result = RunScript(std::string(input) + "\nframes 5\n");
+    EXPECT_EQ(result.titleFrames, 6);
+    EXPECT_EQ(result.boardFrames, 0);
+    EXPECT_EQ(result.dieFaces, kStartDice);
+    EXPECT_EQ(result.randomState, StateAfterDraws(2 * 6));
+    EXPECT_EQ(result.order, "") << "no board frame, no order line";
+  }
+}
+
+// The Escape hit stays pending through the title and the change-over, and the
+// first Escape test of the board screen ends the program before any frame.
+TEST_F(ProgramTest, EscapeOnTheTitleEndsTheProgramRightAfterLeavingIt) {
+  WriteFile("art/list.txt", "Attack\nDefend\n");
+  const ReplayResult result = RunScript("key escape\nframes 2\nkey enter\nframes 10\n");
+  EXPECT_TRUE(result.programEnded);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.boardFrames, 0);
+  EXPECT_EQ(result.dieFaces, kFirstRoll) << "the dice were rolled";
+  EXPECT_EQ(commandList[9], "Defend") << "the command list was read";
+  EXPECT_EQ(result.order, "");
+  EXPECT_EQ(result.randomState, StateAfterDraws(kDrawsBeforeBoard));
+}
+
+TEST_F(ProgramTest, EscapeOnTheBoardEndsBeforeTheNextFrame) {
+  const ReplayResult result = RunScript(std::string(kLeaveTitle) + "frames 4\nkey escape\nframes 10\n");
+  EXPECT_TRUE(result.programEnded);
+  EXPECT_EQ(result.boardFrames, 4);
+  EXPECT_EQ(result.randomState, StateAfterDraws(kDrawsBeforeBoard + 4));
+}
+
+// A key held down and repeating is one hit: the title takes it, and the
+// repeats leave nothing pending behind.
+TEST_F(ProgramTest, EnterHeldCountsOnce) {
+  std::vector<Step> steps = {{StepKind::KeyDown, kKeyEnter}};
+  for (int i = 0; i < 5; ++i) {
+    steps.push_back({StepKind::Frames, 1});
+    steps.push_back({StepKind::KeyRepeat, kKeyEnter});
+  }
+  steps.push_back({StepKind::Frames, 1});
+  const ReplayResult result = RunReplay(steps);
+  EXPECT_EQ(result.titleFrames, 0) << "left in the first frame";
+  EXPECT_EQ(TheInput().TakeKeyHits(kKeyEnter), 0);
+}
+
+TEST_F(ProgramTest, EnterBeforeTheDisplayOpenedDoesNotCount) {
+  ReplayHooks hooks;
+  hooks.beforeStart = [] { TheInput().KeyDown(kKeyEnter, false); };
+  const ReplayResult result = RunScript("frames 3\n", hooks);
+  EXPECT_EQ(result.titleFrames, 4);
+  EXPECT_EQ(result.boardFrames, 0);
+}
+
+// The button that leaves the title is flushed: held over Roll it does
+// nothing until it is released and pressed again, and then rolls once.
+TEST_F(ProgramTest, ButtonHeldFromTheTitleActsOnlyWhenPressedAgain) {
+  const std::string held = At(500, 750) + "frames 2\ndown 1\nframes 5\n";
+  const ReplayResult still = RunScript(held);
+  EXPECT_EQ(still.boardFrames, 6);
+  EXPECT_EQ(still.dieFaces, kFirstRoll);
+  EXPECT_EQ(still.randomState, StateAfterDraws(kDrawsBeforeBoard + 6));
+
+  const ReplayResult again = RunScript(held + "up 1\n" + kClick + "frames 1\n");
+  EXPECT_EQ(again.boardFrames, 8);
+  EXPECT_EQ(again.randomState, StateAfterDraws(kDrawsBeforeBoard + 8 + 10)) << "one roll";
+  EXPECT_NE(again.dieFaces, kFirstRoll);
+}
+
+enum class Acted { Nothing, Roll, Auto, Reset };
+
+struct PointerCase {
+  int x;
+  int y;
+  Acted acted;
+};
+
+// Bounds are strict: a pointer on a bound is outside.
+constexpr PointerCase kPointerCases[] = {
+    {433, 750, Acted::Nothing}, {434, 750, Acted::Roll},    {602, 750, Acted::Roll},
+    {603, 750, Acted::Nothing}, {500, 730, Acted::Nothing}, {500, 731, Acted::Roll},
+    {500, 766, Acted::Roll},    {500, 767, Acted::Nothing}, {620, 750, Acted::Nothing},
+    {621, 750, Acted::Auto},    {751, 766, Acted::Auto},    {752, 750, Acted::Nothing},
+    {680, 767, Acted::Nothing}, {328, 750, Acted::Nothing}, {329, 731, Acted::Reset},
+    {415, 766, Acted::Reset},   {416, 750, Acted::Nothing}, {370, 730, Acted::Nothing},
+    {610, 750, Acted::Nothing}, {500, 700, Acted::Nothing},
+};
+
+bool AllLocked(const std::array<std::int32_t, kSliderCount>& values) {
+  for (const std::int32_t value : values) {
+    if (value != kLeftEnd && value != kRightEnd) return false;
+  }
+  return true;
+}
+
+// Before the click under test, the plus zone of slider 1 moves it to 8, so a
+// reset shows. A click that hits nothing holds no frame, so the number of
+// frames differs from case to case.
+TEST_F(ProgramTest, ButtonsHitOnlyStrictlyInside) {
+  const std::string before = std::string(kLeaveTitle) + At(940, 660) + kClick;
+  for (const PointerCase& c : kPointerCases) {
+    SCOPED_TRACE(::testing::Message() << "(" << c.x << ", " << c.y << ")");
+    const ReplayResult result = RunScript(before + At(c.x, c.y) + kClick + "frames 1\n");
+    const int frames = result.boardFrames;
+    const std::int32_t unrolled = StateAfterDraws(kDrawsBeforeBoard + frames);
+    switch (c.acted) {
+      case Acted::Nothing:
+        EXPECT_EQ(result.randomState, unrolled);
+        EXPECT_EQ(result.sliderValues[0], 8);
+        break;
+      case Acted::Roll:
+        EXPECT_EQ(result.randomState, StateAfterDraws(kDrawsBeforeBoard + frames + 10));
+        break;
+      case Acted::Auto:
+        EXPECT_TRUE(AllLocked(result.sliderValues));
+        break;
+      case Acted::Reset:
+        EXPECT_EQ(result.randomState, unrolled);
+        EXPECT_EQ(result.sliderValues, kMiddle);
+        break;
+    }
+  }
+}
+
+// The right and middle buttons do nothing on the board screen.
+TEST_F(ProgramTest, OnlyTheLeftButtonWorksTheBoard) {
+  for (const char* button : {"2", "3"}) {
+    SCOPED_TRACE(button);
+    const std::string click = std::string("frames 1\ndown ") + button + "\nwait 100\nup " + button + "\n";
+    const ReplayResult result =
+        RunScript(std::string(kLeaveTitle) + At(500, 750) + click + At(940, 660) + click + "frames 1\n");
+    EXPECT_EQ(result.randomState, StateAfterDraws(kDrawsBeforeBoard + result.boardFrames));
+    EXPECT_EQ(result.sliderValues, kMiddle);
+  }
+}
+
+// While the button is held nothing is presented; the release lets the frame
+// finish with one roll, and Escape hit during the hold ends the program at
+// the Escape test after that frame.
+TEST_F(ProgramTest, HeldClickFreezesFramesUntilItsReleaseAndActsOnce) {
+  std::vector<Ticks> presents;
+  ReplayHooks hooks;
+  hooks.onPresent = [&](const VirtualBackend& backend) { presents.push_back(backend.Now()); };
+  const ReplayResult result = RunScript(std::string(kLeaveTitle) + At(500, 750) +
+                                            "frames 1\ndown 1\nwait 3000\nkey escape\nwait 2000\nup 1\nframes 1\n",
+                                        hooks);
+  EXPECT_TRUE(result.programEnded);
+  ASSERT_EQ(result.boardFrames, 2);
+  ASSERT_EQ(presents.size(), 4u);
+  EXPECT_GE(presents[3] - presents[2], 5 * kTicksPerSecond);
+  EXPECT_EQ(result.randomState, StateAfterDraws(kDrawsBeforeBoard + 2 + 10));
+}
+
+TEST_F(ProgramTest, DraggedIntoAutoStartsItOnRelease) {
+  const ReplayResult result = RunScript(std::string(kLeaveTitle) + At(500, 600) +
+                                        "frames 1\ndown 1\nframes 2\n" + At(680, 750) +
+                                        "wait 50\nup 1\nframes 1\n");
+  ASSERT_EQ(result.boardFrames, 5);
+  EXPECT_TRUE(AllLocked(result.sliderValues));
+}
+
+// Auto from the start state, clicked in the second board frame: the same as
+// the model's own AutoRoll after the same draws.
+TEST_F(ProgramTest, AutoFromTheStartState) {
+  WriteFile("art/list.txt", "c1\nc2\nc3\nc4\nc5\nc6\nc7\nc8\nc9\nc10\n");
+  const ReplayResult result = RunScript(std::string(kLeaveTitle) + At(680, 750) + kClick + "frames 1\n");
+  ASSERT_EQ(result.boardFrames, 3);
+
+  StateAfterDraws(2 * 3);
+  RollDice();
+  for (int frame = 0; frame < 2; ++frame) static_cast<void>(RandomInt(1, 1));
+  AutoRoll();
+  static_cast<void>(RandomInt(1, 1));  // the third frame's draw
+  const std::int32_t expectedState = randomState;
+  std::array<std::int32_t, kSliderCount> values{};
+  for (int i = 0; i < kSliderCount; ++i) values[i] = sliders[i].value;
+  EXPECT_EQ(result.sliderValues, values);
+  EXPECT_EQ(result.dieFaces, dice);
+  EXPECT_EQ(result.randomState, expectedState);
+  EXPECT_TRUE(AllLocked(result.sliderValues));
+  BuildOrderLine();
+  EXPECT_EQ(result.order, OrderLineText());
+}
+
+}  // namespace
+}  // namespace tug

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "regular_file.hpp"
 
@@ -18,10 +19,12 @@ bool EndsLine(char c) { return c == '\n' || c == '\0'; }
 
 // Appends [begin, end) to line, leaving out every carriage return.
 void AppendWithoutCarriageReturns(std::string& line, const char* begin, const char* end) {
-  const std::size_t old = line.size();
-  line.resize(old + static_cast<std::size_t>(end - begin));
-  char* const kept = std::remove_copy(begin, end, line.data() + old, '\r');
-  line.resize(static_cast<std::size_t>(kept - line.data()));
+  while (begin < end) {
+    const char* cr = static_cast<const char*>(std::memchr(begin, '\r', static_cast<std::size_t>(end - begin)));
+    const char* runEnd = cr != nullptr ? cr : end;
+    line.append(begin, runEnd);
+    begin = runEnd + (cr != nullptr ? 1 : 0);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "board.hpp"
 
 #include <algorithm>
-#include <array>
 #include <climits>
 
 #include "board_layout.hpp"

@@ -26,7 +26,9 @@
 // frames" and "MS later" count from the moment the step before was taken in
 // (for the first step, from the moment the display opened); the clearing
 // present made when the display opens is not a frame. So "frames 2" then
-// "key enter" puts the hit in before the third title frame tests for it.
+// "key enter" puts the hit in before the third title frame tests for it, and a
+// script that ends with "frames N" shows N + 1 more frames: the N it waits
+// for and the one in which it is taken in.
 //
 // The run ends when the program ends (Escape on the board screen), or else at
 // the first present after the last step has been taken in, or 60 s of virtual

@@ -110,14 +110,14 @@ void CountFrame(ReplayResult& result) {
 }
 
 // Ends a run that the program does not end by itself.
-void StopWhenScriptIsSpent(const VirtualBackend& backend, bool atPresent) {
+void StopWhenScriptIsSpent(const VirtualBackend& backend, bool atPresent, Ticks grace) {
   if (backend.AllStepsTakenIn()) {
-    if (atPresent || backend.Now() >= backend.LastTakeInTime() + kReplayGrace) throw StopRun{};
+    if (atPresent || backend.Now() >= backend.LastTakeInTime() + grace) throw StopRun{};
     return;
   }
   const Step* pending = backend.PendingStep();
   const Ticks quietSince = std::max(backend.LastPresentTime(), backend.LastTakeInTime());
-  if (pending->kind == StepKind::Frames && backend.Now() >= quietSince + kReplayGrace) {
+  if (pending->kind == StepKind::Frames && backend.Now() >= quietSince + grace) {
     throw StopRun{};
   }
 }
@@ -163,17 +163,17 @@ ParsedScript ParseScript(std::string_view text) {
   return parsed;
 }
 
-ReplayResult RunReplay(std::vector<Step> steps, const ReplayHooks& hooks) {
+ReplayResult RunReplay(std::vector<Step> steps, const ReplayOptions& options) {
   ReplayResult result;
   RestoreProgramStartValues();
   VirtualBackend backend(std::move(steps));
   backend.onPresent = [&] {
     CountFrame(result);
-    if (hooks.onPresent) hooks.onPresent(backend);
-    StopWhenScriptIsSpent(backend, true);
+    if (options.onPresent) options.onPresent(backend);
+    StopWhenScriptIsSpent(backend, true, options.grace);
   };
-  backend.onPump = [&] { StopWhenScriptIsSpent(backend, false); };
-  if (hooks.beforeStart) hooks.beforeStart();
+  backend.onPump = [&] { StopWhenScriptIsSpent(backend, false, options.grace); };
+  if (options.beforeStart) options.beforeStart();
   UseBackend(&backend);
   try {
     result.exitStatus = RunProgram();
@@ -184,6 +184,7 @@ ReplayResult RunReplay(std::vector<Step> steps, const ReplayHooks& hooks) {
   UseBackend(nullptr);
   CollectModel(result);
   result.closeRequests = backend.CloseRequests();
+  result.endTime = backend.Now();
   result.lastFrame = backend.LastFrame();
   return result;
 }

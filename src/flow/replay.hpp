@@ -27,7 +27,8 @@ namespace tug {
 //   unfocus, focus          the program loses / regains the input focus
 // "N more frames" and "MS later" count from the moment the step before was
 // taken in (see virtual_backend.hpp); for the first step, from the moment the
-// display opened.
+// display opened. A frames step is itself taken in by the first query after
+// its last frame, so a trailing "frames N" shows N + 1 more frames.
 inline constexpr std::int64_t kMaxScriptFrames = 36'000;
 inline constexpr std::int64_t kMaxScriptWaitMs = 600'000;
 inline constexpr int kMaxScriptCoordinate = 32'767;
@@ -60,10 +61,13 @@ struct ReplayResult {
   std::array<std::int32_t, kDieCount> dieFaces{};
   std::string order;  // as last drawn; empty when no board frame drew it
   int closeRequests = 0;
+  Ticks endTime = 0;  // the virtual time at which the run ended
   std::vector<std::uint32_t> lastFrame;  // 1024 x 768, 0x00RRGGBB
 };
 
-struct ReplayHooks {
+struct ReplayOptions {
+  // How long a run held without a present may go on (see kReplayGrace).
+  Ticks grace = kReplayGrace;
   // Runs after every program-wide variable is back at its start value, just
   // before the program starts.
   std::function<void()> beforeStart;
@@ -72,7 +76,7 @@ struct ReplayHooks {
 };
 
 // Runs the program from its start values, in the current working directory.
-ReplayResult RunReplay(std::vector<Step> steps, const ReplayHooks& hooks = {});
+ReplayResult RunReplay(std::vector<Step> steps, const ReplayOptions& options = {});
 
 // The report: one "name: value" a line.
 std::string FormatReplayReport(const ReplayResult& result);

@@ -47,10 +47,10 @@ class InScratchFolder : public ::testing::Test {
 };
 
 // Runs the program on the steps of a replay script.
-inline ReplayResult RunScript(std::string_view script, const ReplayHooks& hooks = {}) {
+inline ReplayResult RunScript(std::string_view script, const ReplayOptions& options = {}) {
   ParsedScript parsed = ParseScript(script);
   EXPECT_FALSE(parsed.error.has_value()) << parsed.error->line << ": " << parsed.error->message;
-  return RunReplay(std::move(parsed.steps), hooks);
+  return RunReplay(std::move(parsed.steps), options);
 }
 
 // Only the number of draws decides the random state: two per title frame, ten

@@ -100,9 +100,9 @@ TEST_F(ProgramTest, EnterHeldCountsOnce) {
 }
 
 TEST_F(ProgramTest, EnterBeforeTheDisplayOpenedDoesNotCount) {
-  ReplayHooks hooks;
-  hooks.beforeStart = [] { TheInput().KeyDown(kKeyEnter, false); };
-  const ReplayResult result = RunScript("frames 3\n", hooks);
+  ReplayOptions options;
+  options.beforeStart = [] { TheInput().KeyDown(kKeyEnter, false); };
+  const ReplayResult result = RunScript("frames 3\n", options);
   EXPECT_EQ(result.titleFrames, 4);
   EXPECT_EQ(result.boardFrames, 0);
 }
@@ -194,11 +194,11 @@ TEST_F(ProgramTest, OnlyTheLeftButtonWorksTheBoard) {
 // the Escape test after that frame.
 TEST_F(ProgramTest, HeldClickFreezesFramesUntilItsReleaseAndActsOnce) {
   std::vector<Ticks> presents;
-  ReplayHooks hooks;
-  hooks.onPresent = [&](const VirtualBackend& backend) { presents.push_back(backend.Now()); };
+  ReplayOptions options;
+  options.onPresent = [&](const VirtualBackend& backend) { presents.push_back(backend.Now()); };
   const ReplayResult result = RunScript(std::string(kLeaveTitle) + At(500, 750) +
                                             "frames 1\ndown 1\nwait 3000\nkey escape\nwait 2000\nup 1\nframes 1\n",
-                                        hooks);
+                                        options);
   EXPECT_TRUE(result.programEnded);
   ASSERT_EQ(result.boardFrames, 2);
   ASSERT_EQ(presents.size(), 4u);

@@ -72,12 +72,12 @@ TEST_F(ScreenTest, TitleFrameShowsItsTextInWhite) {
 TEST_F(ScreenTest, ClickFrameShowsTheOldBoardWithTheNewOrderLine) {
   WriteFile("art/list.txt", "c1\nc2\nc3\nc4\nc5\nc6\nc7\nc8\nc9\nc10\n");
   std::vector<Frame> board;
-  ReplayHooks hooks;
-  hooks.onPresent = [&](const VirtualBackend& backend) {
+  ReplayOptions options;
+  options.onPresent = [&](const VirtualBackend& backend) {
     if (programPhase == ProgramPhase::Board) board.push_back(backend.LastFrame());
   };
   const ReplayResult result =
-      RunScript("frames 2\nkey enter\nmove 680 750\nframes 1\ndown 1\nwait 100\nup 1\nframes 1\n", hooks);
+      RunScript("frames 2\nkey enter\nmove 680 750\nframes 1\ndown 1\nwait 100\nup 1\nframes 1\n", options);
   ASSERT_EQ(board.size(), 3u);
   const Frame& before = board[0];
   const Frame& click = board[1];

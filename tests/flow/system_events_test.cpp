@@ -62,23 +62,30 @@ TEST_F(SystemEventsTest, CloseRequestsAreTakenIn) {
   EXPECT_EQ(result.closeRequests, 2);
 }
 
-// A button held for good keeps the program in its wait: no present comes, and
-// the run ends 60 s of virtual time after the last step.
+// A button held for good keeps the program in its wait, where no present
+// comes: the run ends a grace time after the last step, or after the last
+// present while a frames step waits for one.
 TEST_F(SystemEventsTest, RunHeldInAWaitEndsAfterTheGraceTime) {
-  const char* scripts[] = {
-      "move 500 750\nframes 2\nkey enter\nframes 1\ndown 1\n",
-      "move 500 750\nframes 2\nkey enter\nframes 1\ndown 1\nframes 1\nup 1\n",
+  struct HeldCase {
+    const char* script;
+    Ticks grace;
   };
-  for (const char* script : scripts) {
-    SCOPED_TRACE(script);
-    Ticks lastPresent = 0;
-    ReplayHooks hooks;
-    hooks.onPresent = [&](const VirtualBackend& backend) { lastPresent = backend.Now(); };
-    const ReplayResult result = RunScript(script, hooks);
+  const HeldCase cases[] = {
+      {"move 500 750\nframes 2\nkey enter\nframes 1\ndown 1\n", kReplayGrace},
+      {"move 500 750\nframes 2\nkey enter\nframes 1\ndown 1\nframes 1\nup 1\n", kTicksPerSecond},
+  };
+  // The button goes down at the first query after the first board frame.
+  constexpr Ticks kDownAt = 3 * kTicksPerFrame;
+  for (const HeldCase& c : cases) {
+    SCOPED_TRACE(c.script);
+    ReplayOptions options;
+    options.grace = c.grace;
+    const ReplayResult result = RunScript(c.script, options);
     EXPECT_FALSE(result.programEnded);
     EXPECT_EQ(result.boardFrames, 1);
     EXPECT_EQ(result.randomState, StateAfterDraws(kDrawsBeforeBoard + 2)) << "no roll";
-    EXPECT_EQ(lastPresent, 3 * kTicksPerFrame);
+    EXPECT_GE(result.endTime, kDownAt + c.grace);
+    EXPECT_LT(result.endTime, kDownAt + c.grace + kTicksPerMillisecond);
   }
 }
 

@@ -68,7 +68,7 @@ constexpr const char* kUsage =
     "usage: tugdice-replay SCRIPT [--png FILE]\n"
     "Runs tugdice on a virtual screen in this folder, driven by SCRIPT, one step a line:\n"
     "  frames N | wait MS | move X Y | down B | up B | key enter | key escape\n"
-    "  close | unfocus | focus      (B: 1 left, 2 right, 3 middle; '#' starts a comment)\n"
+    "  close | unfocus | focus      (B: 1 left, 2 right, 3 middle; lines starting with '#' are comments)\n"
     "Prints ended, title-frames, board-frames, random-state, sliders, dice and order;\n"
     "--png FILE writes the last presented frame.\n";
 

@@ -50,10 +50,8 @@ LineResult Fail(std::string message) { return {std::nullopt, std::move(message)}
 
 LineResult ParseAmount(StepKind kind, const std::vector<std::string_view>& words,
                        std::int64_t high) {
-  const std::string range = "0.." + std::to_string(high);
-  if (words.size() != 2) return Fail(std::string(words[0]) + " takes one number, " + range);
-  const auto amount = WholeNumber(words[1], 0, high);
-  if (!amount) return Fail(std::string(words[0]) + " takes one number, " + range);
+  const auto amount = words.size() == 2 ? WholeNumber(words[1], 0, high) : std::nullopt;
+  if (!amount) return Fail(std::string(words[0]) + " takes one number, 0.." + std::to_string(high));
   return {Step{kind, *amount}, {}};
 }
 

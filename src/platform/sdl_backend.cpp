@@ -1,0 +1,318 @@
+#include "sdl_backend.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <thread>
+
+namespace tug {
+namespace {
+
+constexpr int kCentreX = kScreenWidth / 2;
+constexpr int kCentreY = kScreenHeight / 2;
+constexpr std::size_t kCanvasRowBytes = sizeof(std::uint32_t) * kScreenWidth;
+
+// Presents timed when the display opens; if they average longer than this the
+// driver is already holding them to the display's refresh.
+constexpr int kTimedPresents = 5;
+constexpr auto kPacedPresentInterval = std::chrono::microseconds(12'500);
+
+// Whether surface pixels share the canvas's 0x00RRGGBB layout (any alpha bits
+// are set opaque on copying).
+bool SharesCanvasLayout(const SDL_PixelFormat& format) {
+  return format.BytesPerPixel == 4 && format.Rmask == 0x00FF0000 && format.Gmask == 0x0000FF00 &&
+         format.Bmask == 0x000000FF;
+}
+
+// Fills the parts of the target outside the viewport with black.
+void FillBars(SDL_Surface& target, const Viewport& view) {
+  const std::array<SDL_Rect, 4> bars{{
+      {0, 0, target.w, view.y},
+      {0, view.y + view.h, target.w, target.h - view.y - view.h},
+      {0, view.y, view.x, view.h},
+      {view.x + view.w, view.y, target.w - view.x - view.w, view.h},
+  }};
+  const Uint32 black = SDL_MapRGB(target.format, 0, 0, 0);
+  for (const SDL_Rect& bar : bars) {
+    if (bar.w > 0 && bar.h > 0) SDL_FillRect(&target, &bar, black);
+  }
+}
+
+// Copies the canvas into a view.w x view.h block of 32-bit pixels starting at
+// `dst`, rows `pitch` bytes apart, nearest neighbour, OR-ing in `opaque`.
+void CopyCanvas(const std::uint32_t* canvas, const Viewport& view, const std::vector<int>& columnMap,
+                std::uint8_t* dst, int pitch, std::uint32_t opaque) {
+  const bool sameSize = view.w == kScreenWidth && view.h == kScreenHeight;
+  int previousRow = -1;
+  for (int y = 0; y < view.h; ++y) {
+    auto* out = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * pitch);
+    const int row = ViewToCanvas(y, view.h, kScreenHeight);
+    const std::uint32_t* in = canvas + static_cast<std::ptrdiff_t>(row) * kScreenWidth;
+    if (sameSize && opaque == 0) {
+      std::memcpy(out, in, kCanvasRowBytes);
+    } else if (row == previousRow) {
+      // Scaled up: this row repeats the one above.
+      std::memcpy(out, dst + static_cast<std::ptrdiff_t>(y - 1) * pitch,
+                  sizeof(std::uint32_t) * static_cast<std::size_t>(view.w));
+    } else {
+      for (int x = 0; x < view.w; ++x) out[x] = in[columnMap[static_cast<std::size_t>(x)]] | opaque;
+    }
+    previousRow = row;
+  }
+}
+
+}  // namespace
+
+Viewport FitCanvas(int targetWidth, int targetHeight) {
+  if (targetWidth <= 0 || targetHeight <= 0) return {};
+  const std::int64_t width = targetWidth;
+  const std::int64_t height = targetHeight;
+  Viewport view;
+  if (width * kScreenHeight <= height * kScreenWidth) {
+    view.w = targetWidth;
+    view.h = static_cast<int>(width * kScreenHeight / kScreenWidth);
+  } else {
+    view.h = targetHeight;
+    view.w = static_cast<int>(height * kScreenWidth / kScreenHeight);
+  }
+  view.x = (targetWidth - view.w) / 2;
+  view.y = (targetHeight - view.h) / 2;
+  return view;
+}
+
+int ViewToCanvas(int offset, int viewSize, int canvasSize) {
+  if (viewSize <= 0 || offset < 0) return 0;
+  if (offset >= viewSize) return canvasSize - 1;
+  return static_cast<int>((2 * std::int64_t{offset} + 1) * canvasSize / (2 * std::int64_t{viewSize}));
+}
+
+int CanvasToView(int canvasPos, int viewSize, int canvasSize) {
+  // Smallest offset d with (2d + 1) * canvasSize >= 2 * viewSize * canvasPos.
+  const std::int64_t need = 2 * std::int64_t{viewSize} * canvasPos - canvasSize;
+  if (need <= 0) return 0;
+  const std::int64_t step = 2 * std::int64_t{canvasSize};
+  return static_cast<int>(std::min<std::int64_t>((need + step - 1) / step, viewSize - 1));
+}
+
+std::optional<int> ProgramKey(std::int32_t sdlKeycode) {
+  if (sdlKeycode == SDLK_RETURN || sdlKeycode == SDLK_KP_ENTER) return kKeyEnter;
+  if (sdlKeycode == SDLK_ESCAPE) return kKeyEscape;
+  if (sdlKeycode >= 0 && sdlKeycode < kKeyCount) return sdlKeycode;
+  return std::nullopt;
+}
+
+std::optional<int> ProgramButton(int sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 3;
+    default: return std::nullopt;
+  }
+}
+
+FramePacer::Clock::time_point FramePacer::NextDeadline(Clock::time_point now) {
+  constexpr std::chrono::nanoseconds kSecond = std::chrono::seconds(1);
+  constexpr std::chrono::nanoseconds kPeriod = kSecond / kFramesPerSecond;
+  ++frame_;
+  // Deadlines are counted from the origin, not added up, so they never drift.
+  auto deadline = origin_ + frame_ * kSecond / kFramesPerSecond;
+  if (frame_ == 0 || now - deadline > kPeriod) {
+    origin_ = now;
+    frame_ = 0;
+    deadline = now;
+  }
+  return deadline;
+}
+
+SdlBackend::~SdlBackend() { Close(); }
+
+bool SdlBackend::Open(InputState& input) {
+  Close();
+  // SDL would turn SIGINT and SIGTERM into quit events, which the program
+  // ignores; leave those signals their usual effect.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  sdlStarted_ = true;
+  if (!OpenWindow()) {
+    Close();
+    return false;
+  }
+  arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+  if (arrow_ != nullptr) SDL_SetCursor(arrow_);
+  SDL_ShowCursor(SDL_ENABLE);
+
+  MeasureDriverPacing();
+
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  const Viewport view = FitCanvas(width, height);
+  SDL_WarpMouseInWindow(window_, view.x + CanvasToView(kCentreX, view.w, kScreenWidth),
+                        view.y + CanvasToView(kCentreY, view.h, kScreenHeight));
+  ResetInput(input);
+  return true;
+}
+
+bool SdlBackend::OpenWindow() {
+  // X11 would otherwise present window surfaces through a GL renderer: a whole
+  // GL stack and a core's quarter to copy one picture. Its own shared-memory
+  // path is enough. Other drivers have no such path and keep their default.
+  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
+  SDL_DisplayMode wanted{SDL_PIXELFORMAT_RGB888, kScreenWidth, kScreenHeight, 60, nullptr};
+  SDL_DisplayMode mode{};
+  exactMode_ = SDL_GetClosestDisplayMode(0, &wanted, &mode) != nullptr && mode.w == kScreenWidth &&
+               mode.h == kScreenHeight;
+  // Without the exact mode the desktop's own mode is kept and the canvas scaled.
+  const Uint32 fullscreen = exactMode_ ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // Made with the screen's place and size already: with no window manager to
+  // enlarge it, a full-screen window would otherwise cover only part of it.
+  SDL_Rect screen{0, 0, kScreenWidth, kScreenHeight};
+  SDL_GetDisplayBounds(0, &screen);
+  if (exactMode_) {
+    screen.w = kScreenWidth;
+    screen.h = kScreenHeight;
+  }
+  window_ = SDL_CreateWindow("tugdice", screen.x, screen.y, screen.w, screen.h,
+                             fullscreen | SDL_WINDOW_HIDDEN);
+  if (window_ == nullptr) return false;
+  if (exactMode_) SDL_SetWindowDisplayMode(window_, &mode);
+  SDL_ShowWindow(window_);
+
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return false;
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  SDL_UpdateWindowSurface(window_);
+  return true;
+}
+
+void SdlBackend::MeasureDriverPacing() {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  for (int i = 0; i < kTimedPresents; ++i) SDL_UpdateWindowSurface(window_);
+  driverPaces_ = (Clock::now() - start) / kTimedPresents >= kPacedPresentInterval;
+}
+
+void SdlBackend::ResetInput(InputState& input) {
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  input.ClearKeysAndButtons();
+  input.PointerMoved(kCentreX, kCentreY);
+}
+
+void SdlBackend::Close() {
+  if (staging_ != nullptr) SDL_FreeSurface(staging_);
+  if (arrow_ != nullptr) SDL_FreeCursor(arrow_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (sdlStarted_) SDL_Quit();
+  staging_ = nullptr;
+  arrow_ = nullptr;
+  window_ = nullptr;
+  sdlStarted_ = false;
+  exactMode_ = false;
+  driverPaces_ = false;
+  pacer_ = FramePacer{};
+  columnMap_.clear();
+}
+
+void SdlBackend::Present(const Canvas& canvas) {
+  if (window_ == nullptr) return;
+  if (!driverPaces_) std::this_thread::sleep_until(pacer_.NextDeadline(FramePacer::Clock::now()));
+  SDL_Surface* target = SDL_GetWindowSurface(window_);
+  if (target == nullptr) return;
+  ShowCanvas(canvas, *target);
+  SDL_UpdateWindowSurface(window_);
+}
+
+void SdlBackend::ShowCanvas(const Canvas& canvas, SDL_Surface& target) {
+  const Viewport view = FitCanvas(target.w, target.h);
+  if (view.w <= 0 || view.h <= 0) return;
+  FillBars(target, view);
+  if (columnMap_.size() != static_cast<std::size_t>(view.w)) {
+    columnMap_.resize(static_cast<std::size_t>(view.w));
+    for (int x = 0; x < view.w; ++x) {
+      columnMap_[static_cast<std::size_t>(x)] = ViewToCanvas(x, view.w, kScreenWidth);
+    }
+  }
+
+  if (SharesCanvasLayout(*target.format)) {
+    if (SDL_LockSurface(&target) != 0) return;
+    auto* origin = static_cast<std::uint8_t*>(target.pixels) +
+                   static_cast<std::ptrdiff_t>(view.y) * target.pitch +
+                   static_cast<std::ptrdiff_t>(view.x) * 4;
+    CopyCanvas(canvas.Data(), view, columnMap_, origin, target.pitch, target.format->Amask);
+    SDL_UnlockSurface(&target);
+    return;
+  }
+
+  // Any other pixel layout: scale into a surface of the canvas's layout, then
+  // let SDL convert it into place.
+  if (staging_ == nullptr || staging_->w != view.w || staging_->h != view.h) {
+    if (staging_ != nullptr) SDL_FreeSurface(staging_);
+    staging_ = SDL_CreateRGBSurfaceWithFormat(0, view.w, view.h, 32, SDL_PIXELFORMAT_RGB888);
+    if (staging_ == nullptr) return;
+  }
+  CopyCanvas(canvas.Data(), view, columnMap_, static_cast<std::uint8_t*>(staging_->pixels),
+             staging_->pitch, 0);
+  SDL_Rect place{view.x, view.y, view.w, view.h};
+  SDL_BlitSurface(staging_, nullptr, &target, &place);
+}
+
+void SdlBackend::PumpEvents(InputState& input) {
+  if (window_ == nullptr) return;
+  SDL_PumpEvents();
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    TakeEvent(event, input);
+  }
+}
+
+void SdlBackend::TakeEvent(const SDL_Event& event, InputState& input) {
+  switch (event.type) {
+    case SDL_MOUSEMOTION:
+      PointerAt(event.motion.x, event.motion.y, input);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      PointerAt(event.button.x, event.button.y, input);
+      if (const auto button = ProgramButton(event.button.button)) {
+        if (event.type == SDL_MOUSEBUTTONDOWN) {
+          input.ButtonDown(*button);
+        } else {
+          input.ButtonUp(*button);
+        }
+      }
+      break;
+    case SDL_KEYDOWN:
+      if (const auto key = ProgramKey(event.key.keysym.sym)) input.KeyDown(*key, event.key.repeat != 0);
+      break;
+    case SDL_KEYUP:
+      if (const auto key = ProgramKey(event.key.keysym.sym)) input.KeyUp(*key);
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+          event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        input.ClearKeysAndButtons();
+      } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        // Show the last frame again; a loop waiting on a button presents nothing.
+        SDL_UpdateWindowSurface(window_);
+      }
+      break;
+    default:
+      // Quit and close requests among them: the program keeps running.
+      break;
+  }
+}
+
+void SdlBackend::PointerAt(int windowX, int windowY, InputState& input) const {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  const Viewport view = FitCanvas(width, height);
+  input.PointerMoved(ViewToCanvas(windowX - view.x, view.w, kScreenWidth),
+                     ViewToCanvas(windowY - view.y, view.h, kScreenHeight));
+}
+
+}  // namespace tug

@@ -1,0 +1,103 @@
+#pragma once
+// The real screen and input through SDL2.
+//
+// The 1024 x 768 canvas is copied straight into the window's own surface (no
+// SDL_Renderer, which would pull in the GL stack for a plain pixel copy). When
+// the screen cannot be put in a 1024 x 768 mode the canvas is scaled to the
+// whole screen, aspect kept, nearest neighbour, with black bars, and pointer
+// positions are mapped back into canvas pixels.
+//
+// Presents are paced to 60 per second: by the driver when its presents wait for
+// the vertical blank (timed when the display opens), otherwise by sleeping to
+// deadlines on a fixed 1/60 s grid.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "backend.hpp"
+
+struct SDL_Window;
+struct SDL_Surface;
+struct SDL_Cursor;
+union SDL_Event;
+
+namespace tug {
+
+// Where the canvas lands inside a target of some size: the largest rectangle of
+// the canvas's aspect that fits, centred.
+struct Viewport {
+  int x = 0, y = 0, w = 0, h = 0;
+  friend bool operator==(const Viewport&, const Viewport&) = default;
+};
+Viewport FitCanvas(int targetWidth, int targetHeight);
+
+// The canvas coordinate shown at offset `offset` of a viewport side of
+// `viewSize` pixels, sampled at the target pixel's centre and clamped to the
+// canvas, so offsets in the bars map to the nearest edge.
+int ViewToCanvas(int offset, int viewSize, int canvasSize);
+// The first viewport offset that shows canvas coordinate `canvasPos`.
+int CanvasToView(int canvasPos, int viewSize, int canvasSize);
+
+// The program's key code for an SDL key code: Enter (main and keypad) is 13,
+// Escape 27, other codes below 256 stand for themselves; none for the rest.
+std::optional<int> ProgramKey(std::int32_t sdlKeycode);
+// The program's mouse button for an SDL button: 1 left, 2 right, 3 middle.
+std::optional<int> ProgramButton(int sdlButton);
+
+// Deadlines for presents on a fixed grid of 1/60 s from the first one. A frame
+// that comes late keeps the grid (the next deadline may already have passed);
+// one more than a whole period late starts a new grid rather than letting a
+// burst of frames catch up.
+class FramePacer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr int kFramesPerSecond = 60;
+
+  // The time at which the next present should happen, given the time now.
+  Clock::time_point NextDeadline(Clock::time_point now);
+
+ private:
+  Clock::time_point origin_{};
+  std::int64_t frame_ = -1;
+};
+
+class SdlBackend final : public Backend {
+ public:
+  SdlBackend() = default;
+  ~SdlBackend() override;
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+
+  bool Open(InputState& input) override;
+  void Present(const Canvas& canvas) override;
+  void PumpEvents(InputState& input) override;
+
+  // Closes the window and SDL; Open may be called again afterwards.
+  void Close();
+
+  SDL_Window* Window() const { return window_; }
+  // Whether the driver's presents were found to wait for the vertical blank.
+  bool DriverPacesPresents() const { return driverPaces_; }
+  // True when the screen could be set to exactly 1024 x 768.
+  bool ExactMode() const { return exactMode_; }
+
+ private:
+  bool OpenWindow();
+  void MeasureDriverPacing();
+  void ShowCanvas(const Canvas& canvas, SDL_Surface& target);
+  void ResetInput(InputState& input);
+  void TakeEvent(const SDL_Event& event, InputState& input);
+  void PointerAt(int windowX, int windowY, InputState& input) const;
+
+  SDL_Window* window_ = nullptr;
+  SDL_Cursor* arrow_ = nullptr;
+  SDL_Surface* staging_ = nullptr;  // for window surfaces not in 0x00RRGGBB
+  bool sdlStarted_ = false;
+  bool exactMode_ = false;
+  bool driverPaces_ = false;
+  FramePacer pacer_;
+  std::vector<int> columnMap_;  // canvas column for each viewport column
+};
+
+}  // namespace tug

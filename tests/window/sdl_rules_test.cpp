@@ -1,0 +1,124 @@
+// The rules of the SDL2 backend that need no screen: where the canvas lands in
+// a screen of another size, how pointer positions map back, key and button
+// codes, and the deadlines of self-paced presents.
+#include <SDL_keycode.h>
+#include <SDL_mouse.h>
+#include <gtest/gtest.h>
+
+#include "sdl_backend.hpp"
+
+namespace tug {
+namespace {
+
+TEST(FitCanvas, LargestCentredRectangleOfTheCanvasAspect) {
+  struct Case {
+    int width, height;
+    Viewport expected;
+  };
+  const Case cases[] = {
+      {1024, 768, {0, 0, 1024, 768}},    {2048, 1536, {0, 0, 2048, 1536}},
+      {800, 600, {0, 0, 800, 600}},      {1280, 1024, {0, 32, 1280, 960}},
+      {1920, 1080, {240, 0, 1440, 1080}}, {1280, 800, {107, 0, 1066, 800}},
+      {1024, 769, {0, 0, 1024, 768}},    {0, 768, {}},
+      {1024, -1, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitCanvas(c.width, c.height), c.expected) << c.width << " x " << c.height;
+  }
+}
+
+TEST(ViewToCanvas, SamplesAtPixelCentresAndClampsOutside) {
+  struct Case {
+    int offset, viewSize, expected;
+  };
+  const Case cases[] = {
+      {0, 1024, 0},    {1023, 1024, 1023}, {2, 2048, 1},   {3, 2048, 1},  {2047, 2048, 1023},
+      {0, 800, 0},     {799, 800, 1023},   {400, 800, 512}, {-1, 1024, 0}, {-100000, 1280, 0},
+      {1024, 1024, 1023}, {1 << 30, 1280, 1023}, {5, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ViewToCanvas(c.offset, c.viewSize, 1024), c.expected)
+        << "offset " << c.offset << " of " << c.viewSize;
+  }
+}
+
+// CanvasToView gives the first screen offset showing a canvas position (or the
+// next shown one, when scaling down skips it), whatever the scale.
+TEST(CanvasToView, FindsTheFirstOffsetShowingThePosition) {
+  for (const int canvasSize : {1024, 768}) {
+    for (const int viewSize : {600, 768, 800, 960, 1024, 1066, 1080, 1280, 1440, 2048}) {
+      for (int pos = 0; pos < canvasSize; ++pos) {
+        const int offset = CanvasToView(pos, viewSize, canvasSize);
+        ASSERT_GE(ViewToCanvas(offset, viewSize, canvasSize), pos) << viewSize << " " << pos;
+        if (offset > 0) {
+          ASSERT_LT(ViewToCanvas(offset - 1, viewSize, canvasSize), pos) << viewSize << " " << pos;
+        }
+        if (viewSize >= canvasSize) {
+          ASSERT_EQ(ViewToCanvas(offset, viewSize, canvasSize), pos) << viewSize << " " << pos;
+        }
+      }
+    }
+  }
+}
+
+TEST(ProgramKey, EnterAndEscapeHaveFixedCodesOthersBelow256StandForThemselves) {
+  struct Case {
+    std::int32_t sdl;
+    std::optional<int> expected;
+  };
+  const Case cases[] = {
+      {SDLK_RETURN, 13}, {SDLK_KP_ENTER, 13},  {SDLK_ESCAPE, 27},     {SDLK_a, 97},
+      {SDLK_SPACE, 32},  {SDLK_BACKSPACE, 8},  {SDLK_DELETE, 127},    {SDLK_F1, std::nullopt},
+      {SDLK_LEFT, std::nullopt}, {SDLK_KP_1, std::nullopt}, {256, std::nullopt}, {-1, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ProgramKey(c.sdl), c.expected) << "SDL key " << c.sdl;
+}
+
+TEST(ProgramButton, LeftRightMiddleAreOneTwoThree) {
+  struct Case {
+    int sdl;
+    std::optional<int> expected;
+  };
+  const Case cases[] = {
+      {SDL_BUTTON_LEFT, 1},         {SDL_BUTTON_RIGHT, 2},        {SDL_BUTTON_MIDDLE, 3},
+      {SDL_BUTTON_X1, std::nullopt}, {SDL_BUTTON_X2, std::nullopt}, {0, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ProgramButton(c.sdl), c.expected) << "SDL button " << c.sdl;
+}
+
+using std::chrono::milliseconds;
+using Clock = FramePacer::Clock;
+
+const Clock::time_point kStart = Clock::time_point{} + std::chrono::hours(1);
+constexpr std::chrono::nanoseconds kSecond = std::chrono::seconds(1);
+
+Clock::time_point FrameAt(std::int64_t frame, Clock::time_point origin = kStart) {
+  return origin + frame * kSecond / 60;
+}
+
+TEST(FramePacer, FramesOnTimeKeepAGridWithoutDrift) {
+  FramePacer pacer;
+  EXPECT_EQ(pacer.NextDeadline(kStart), kStart);
+  // Each frame is done 3 ms after the previous present.
+  Clock::time_point deadline = kStart;
+  for (int frame = 1; frame <= 600; ++frame) {
+    deadline = pacer.NextDeadline(deadline + milliseconds(3));
+    ASSERT_EQ(deadline, FrameAt(frame)) << "frame " << frame;
+  }
+  EXPECT_EQ(deadline, kStart + std::chrono::seconds(10));
+}
+
+TEST(FramePacer, SlightlyLateFrameKeepsTheGridFarLateOneStartsANewGrid) {
+  FramePacer pacer;
+  pacer.NextDeadline(kStart);
+  // 13 ms past the first deadline: present at once, then back on the grid.
+  EXPECT_EQ(pacer.NextDeadline(kStart + milliseconds(30)), FrameAt(1));
+  EXPECT_EQ(pacer.NextDeadline(kStart + milliseconds(31)), FrameAt(2));
+  // 100 ms of work: no burst of catch-up frames, a new grid from now.
+  const Clock::time_point late = FrameAt(2) + milliseconds(100);
+  EXPECT_EQ(pacer.NextDeadline(late), late);
+  EXPECT_EQ(pacer.NextDeadline(late + milliseconds(1)), FrameAt(1, late));
+}
+
+}  // namespace
+}  // namespace tug

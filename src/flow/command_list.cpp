@@ -4,7 +4,7 @@
 
 namespace tug {
 
-std::array<std::string, kCommandCount> commandList;
+std::array<CommandText, kCommandCount> commandList;
 namespace {
 constexpr const char* kLastLineStart = "0";
 }  // namespace
@@ -14,19 +14,23 @@ std::int32_t lineCount = 0;
 
 // One pass more than there are commands; a pass at the end of the file keeps
 // the line read last, so a short file repeats its last line in the commands
-// that it does not reach.
+// that it does not reach. The commands share the line they repeat, so a file
+// of one huge line costs that line twice (the commands and lastLine), not
+// eleven times.
 void ReadCommandList() {
   const auto file = TextFile::Open(kCommandListPath);
   if (!file) return;
+  CommandText last(lastLine);
   for (int pass = 0; pass < kCommandCount + 1; ++pass) {
-    if (!file->Eof()) lastLine = file->ReadLine();
+    if (!file->Eof()) last = CommandText(file->ReadLine());
     ++lineCount;
-    if (lineCount >= 1 && lineCount <= kCommandCount) commandList[lineCount - 1] = lastLine;
+    if (lineCount >= 1 && lineCount <= kCommandCount) commandList[lineCount - 1] = last;
   }
+  lastLine = last.str();
 }
 
 void RestoreCommandListStartValues() {
-  commandList.fill(std::string());
+  commandList.fill(CommandText());
   lastLine = std::string(kLastLineStart);
   lineCount = 0;
 }

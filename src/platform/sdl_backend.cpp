@@ -20,6 +20,14 @@ constexpr std::size_t kCanvasRowBytes = sizeof(std::uint32_t) * kScreenWidth;
 constexpr int kTimedPresents = 5;
 constexpr auto kPacedPresentInterval = std::chrono::microseconds(12'500);
 
+// SDL falls back to drivers that draw into memory when no screen can be had;
+// running on those would look like success with nothing shown.
+bool ShowsAScreen(const char* videoDriver) {
+  constexpr std::array<std::string_view, 2> kNoScreen{"offscreen", "dummy"};
+  return videoDriver != nullptr &&
+         std::find(kNoScreen.begin(), kNoScreen.end(), std::string_view(videoDriver)) == kNoScreen.end();
+}
+
 // Whether surface pixels share the canvas's 0x00RRGGBB layout (any alpha bits
 // are set opaque on copying).
 bool SharesCanvasLayout(const SDL_PixelFormat& format) {
@@ -136,7 +144,7 @@ bool SdlBackend::Open(InputState& input) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
   sdlStarted_ = true;
-  if (!OpenWindow()) {
+  if (!ShowsAScreen(SDL_GetCurrentVideoDriver()) || !OpenWindow()) {
     Close();
     return false;
   }
@@ -156,9 +164,10 @@ bool SdlBackend::Open(InputState& input) {
 }
 
 bool SdlBackend::OpenWindow() {
-  // X11 would otherwise present window surfaces through a GL renderer: a whole
-  // GL stack and a core's quarter to copy one picture. Its own shared-memory
-  // path is enough. Other drivers have no such path and keep their default.
+  // X11 would otherwise present window surfaces through a GL renderer, loading
+  // a whole GL stack (about 100 MB and a third of a core here) to copy one
+  // picture; its own shared-memory path does that for a few percent. Other
+  // drivers have no such path and keep their default.
   if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }

@@ -405,22 +405,24 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScaledWindow,
                                   std::to_string(info.param.depth);
                          });
 
+// Without a screen SDL would fall back to drawing into memory; that must not
+// pass for an open display.
 TEST(NoDisplay, OpenFailsAndTheBackendStaysHarmless) {
   const char* saved = std::getenv("DISPLAY");
   const std::string previous = saved != nullptr ? saved : "";
-  setenv("DISPLAY", ":1999", 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  SdlBackend backend;
-  InputState input;
-  EXPECT_FALSE(backend.Open(input));
-  backend.PumpEvents(input);
-  backend.Present(Canvas{});
-  unsetenv("SDL_VIDEODRIVER");
-  if (saved != nullptr) {
-    setenv("DISPLAY", previous.c_str(), 1);
-  } else {
-    unsetenv("DISPLAY");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  for (const char* driver : {"", "offscreen", "dummy", "x11"}) {
+    setenv("SDL_VIDEODRIVER", driver, 1);
+    SdlBackend backend;
+    InputState input;
+    EXPECT_FALSE(backend.Open(input)) << "driver '" << driver << "'";
+    EXPECT_EQ(backend.Window(), nullptr);
+    backend.PumpEvents(input);
+    backend.Present(Canvas{});
   }
+  unsetenv("SDL_VIDEODRIVER");
+  if (saved != nullptr) setenv("DISPLAY", previous.c_str(), 1);
 }
 
 }  // namespace

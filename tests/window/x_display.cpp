@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <SDL_syswm.h>
@@ -15,8 +15,6 @@
 #include <fstream>
 #include <iterator>
 
-extern char** environ;
-
 namespace tug::testing {
 namespace {
 
@@ -24,23 +22,22 @@ constexpr int kFirstDisplay = 91;
 constexpr int kLastDisplay = 199;
 
 // Starts a program with stdout sent to `stdoutFd` (or /dev/null when -1) and
-// stderr to /dev/null. Returns its pid, or -1.
+// stderr to /dev/null. Returns its pid, or -1. The program is sent SIGTERM if
+// this process dies first, so a crashed test leaves no X server behind.
 pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd) {
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (stdoutFd >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  }
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  // In the child only calls that are safe after fork, up to exec.
+  if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(stdoutFd >= 0 ? stdoutFd : null, STDOUT_FILENO);
+  dup2(null, STDERR_FILENO);
+  execvp(args[0], args.data());
+  _exit(127);
 }
 
 bool WaitSucceeded(pid_t pid) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,8 @@ struct HostileCase {
   ArtChange reference;  // an art folder whose run the hostile run must match
   bool permissionsMatter = false;
 };
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 
 const HostileCase kHostileCases[] = {
     {"HugeDeclaredSize", WriteInstead("blank.PNG", HugeDeclaredPng), Remove("blank.PNG")},

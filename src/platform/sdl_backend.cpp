@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -26,6 +28,26 @@ bool ShowsAScreen(const char* videoDriver) {
   constexpr std::array<std::string_view, 2> kNoScreen{"offscreen", "dummy"};
   return videoDriver != nullptr &&
          std::find(kNoScreen.begin(), kNoScreen.end(), std::string_view(videoDriver)) == kNoScreen.end();
+}
+
+// A Wayland client finds its compositor through one of these; without both,
+// trying the driver only makes the Wayland library print an error of its own.
+bool WaylandReachable() {
+  return std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr;
+}
+
+// The video drivers worth trying, in SDL's own order, as a default for its
+// driver hint: those that show a screen and can reach one. A driver named in
+// the environment still wins, since an environment hint overrides a default.
+std::string ScreenDrivers() {
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (!ShowsAScreen(name) || (std::string_view(name) == "wayland" && !WaylandReachable())) continue;
+    if (!drivers.empty()) drivers += ',';
+    drivers += name;
+  }
+  return drivers;
 }
 
 // Whether surface pixels share the canvas's 0x00RRGGBB layout (any alpha bits
@@ -142,6 +164,7 @@ bool SdlBackend::Open(InputState& input) {
   // SDL would turn SIGINT and SIGTERM into quit events, which the program
   // ignores; leave those signals their usual effect.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, ScreenDrivers().c_str(), SDL_HINT_DEFAULT);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
   sdlStarted_ = true;
   if (!ShowsAScreen(SDL_GetCurrentVideoDriver()) || !OpenWindow()) {

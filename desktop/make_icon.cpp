@@ -1,0 +1,157 @@
+// make-icon: draws the program's icon, two opposed dice in the board's
+// colours, and writes it at the sizes a desktop wants:
+//
+//   make-icon FOLDER      writes FOLDER/48x48/tugdice.png, 128x128 and 256x256
+//
+// The icon is drawn once at 768 x 768 with the program's own 2D layer, then
+// each size is a box-filtered reduction of it, so edges come out smooth and
+// the background transparent.
+#include <png.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "canvas.hpp"
+
+namespace {
+
+using tug::Canvas;
+using tug::Rgb;
+
+constexpr int kMaster = 768;
+constexpr std::array<int, 3> kSizes{48, 128, 256};
+// Painted first and never used by the drawing: what still shows it is
+// transparent.
+constexpr Rgb kClear{255, 0, 255};
+
+// Pip centres in quarters of the die's side.
+struct Quarter {
+  int qx, qy;
+};
+// Three on the diagonal that the front die leaves in sight, and five.
+constexpr std::array<Quarter, 3> kThree{{{3, 1}, {2, 2}, {1, 3}}};
+constexpr std::array<Quarter, 5> kFive{{{1, 1}, {3, 1}, {2, 2}, {1, 3}, {3, 3}}};
+
+struct Die {
+  int x, y, side;
+  std::span<const Quarter> pips;
+};
+
+// The left die behind and above, the right die in front: a pair opposed as
+// on the board. The front die's rim stays inside the picture.
+constexpr std::array<Die, 2> kDice{{{28, 28, 430, kThree}, {296, 296, 430, kFive}}};
+
+constexpr Rgb kGap{40, 0, 0};        // the rim that parts the front die from the back one
+constexpr Rgb kLowEdge{80, 0, 0};    // bottom and right edge
+constexpr Rgb kHighEdge{200, 0, 0};  // top and left edge
+constexpr Rgb kBody{150, 0, 0};
+constexpr Rgb kPipShadow{90, 0, 0};
+constexpr Rgb kPip{250, 250, 250};
+
+void Use(Canvas& canvas, Rgb c) { canvas.SetColor(c.r, c.g, c.b); }
+
+// A square with its corners rounded by a quarter of an oval each.
+void RoundedSquare(Canvas& canvas, int x, int y, int side) {
+  const int r = side / 6;
+  canvas.DrawRect(x + r, y, side - 2 * r, side);
+  canvas.DrawRect(x, y + r, side, side - 2 * r);
+  for (const int cx : {x, x + side - 2 * r}) {
+    for (const int cy : {y, y + side - 2 * r}) canvas.DrawOval(cx, cy, 2 * r, 2 * r);
+  }
+}
+
+void DrawDie(Canvas& canvas, const Die& die, bool inFront) {
+  const int edge = die.side / 24;
+  if (inFront) {
+    Use(canvas, kGap);
+    RoundedSquare(canvas, die.x - 2 * edge, die.y - 2 * edge, die.side + 4 * edge);
+  }
+  Use(canvas, kLowEdge);
+  RoundedSquare(canvas, die.x, die.y, die.side);
+  Use(canvas, kHighEdge);
+  RoundedSquare(canvas, die.x, die.y, die.side - edge);
+  Use(canvas, kBody);
+  RoundedSquare(canvas, die.x + edge, die.y + edge, die.side - 2 * edge);
+
+  const int pip = die.side / 6;
+  for (const auto& [colour, shift] : {std::pair{kPipShadow, edge}, std::pair{kPip, 0}}) {
+    Use(canvas, colour);
+    for (const Quarter& q : die.pips) {
+      canvas.DrawOval(die.x + q.qx * die.side / 4 - pip / 2 + shift, die.y + q.qy * die.side / 4 - pip / 2 + shift,
+                      pip, pip);
+    }
+  }
+}
+
+Canvas DrawMaster() {
+  Canvas canvas;
+  Use(canvas, kClear);
+  canvas.DrawRect(0, 0, kMaster, kMaster);
+  for (std::size_t i = 0; i < kDice.size(); ++i) DrawDie(canvas, kDice[i], i > 0);
+  return canvas;
+}
+
+// RGBA bytes of the master reduced to size x size: each pixel is the mean of
+// its block's drawn pixels, with the share of drawn pixels as alpha.
+std::vector<std::uint8_t> Reduce(const Canvas& master, int size) {
+  const int block = kMaster / size;
+  std::vector<std::uint8_t> rgba;
+  rgba.reserve(static_cast<std::size_t>(size) * size * 4);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      std::array<long, 3> sum{};
+      long drawn = 0;
+      for (int by = 0; by < block; ++by) {
+        for (int bx = 0; bx < block; ++bx) {
+          const Rgb c = tug::UnpackRgb(master.Pixel(x * block + bx, y * block + by));
+          if (c == kClear) continue;
+          sum[0] += c.r;
+          sum[1] += c.g;
+          sum[2] += c.b;
+          ++drawn;
+        }
+      }
+      for (const long channel : sum) rgba.push_back(static_cast<std::uint8_t>(drawn > 0 ? channel / drawn : 0));
+      rgba.push_back(static_cast<std::uint8_t>(255 * drawn / (block * block)));
+    }
+  }
+  return rgba;
+}
+
+bool WriteIcon(const Canvas& master, int size, const std::filesystem::path& folder) {
+  const std::filesystem::path dir = folder / (std::to_string(size) + "x" + std::to_string(size));
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  const std::string path = (dir / "tugdice.png").string();
+  std::vector<std::uint8_t> rgba = Reduce(master, size);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(size);
+  image.height = static_cast<png_uint_32>(size);
+  image.format = PNG_FORMAT_RGBA;
+  if (png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) == 0) {
+    std::fprintf(stderr, "make-icon: cannot write %s: %s\n", path.c_str(), image.message);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make-icon <output folder>\n");
+    return 2;
+  }
+  const Canvas master = DrawMaster();
+  for (const int size : kSizes) {
+    if (!WriteIcon(master, size, argv[1])) return 1;
+  }
+  return 0;
+}

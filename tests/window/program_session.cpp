@@ -1,0 +1,135 @@
+#include "program_session.hpp"
+
+#include <cstdlib>
+#include <thread>
+
+namespace tug::testing {
+namespace {
+
+using ::testing::AssertionFailure;
+using ::testing::AssertionResult;
+using ::testing::AssertionSuccess;
+
+// Screenshots are kept under the test's name in the test's working folder,
+// so the last one is there to look at when a test fails.
+std::string ShotName() {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "session";
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  return name + ".xwd";
+}
+
+void Xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  if (!Run(argv)) ADD_FAILURE() << "xdotool " << args.front() << " failed";
+}
+
+// The first window id in xdotool's output, or 0.
+unsigned long WindowId(const std::optional<std::string>& output) {
+  return output ? std::strtoul(output->c_str(), nullptr, 10) : 0;
+}
+
+}  // namespace
+
+ProgramSession::ProgramSession(Launch launch, const std::filesystem::path& artFolderOwner, SessionTiming timing)
+    : launch_(std::move(launch)), expected_(artFolderOwner), timing_(timing), shotName_(ShotName()) {}
+
+ProgramSession::~ProgramSession() {
+  // The X connection goes before the server: Xlib ends a process whose
+  // server disappears under it.
+  client_.reset();
+  process_.reset();
+  server_.reset();
+}
+
+AssertionResult ProgramSession::StartAtTitle() {
+  std::string why;
+  server_ = XServer::Start(kScreenWidth, kScreenHeight, 24, why);
+  if (server_ == nullptr) return AssertionFailure() << why;
+  launch_.setEnv["DISPLAY"] = server_->Name();
+  process_ = ProgramProcess::Start(launch_, why);
+  if (process_ == nullptr) return AssertionFailure() << why;
+  client_ = std::make_unique<XClient>();
+  if (!client_->Connected()) return AssertionFailure() << "no connection to " << server_->Name();
+  const auto title = TitleFrame(launch_.workDir, why);
+  if (!title) return AssertionFailure() << why;
+  if (AssertionResult shown = Shows(*title); !shown) return shown;
+  // A key sent before the window has the focus would be cleared when the
+  // focus arrives.
+  const bool focused = PollUntil(
+      [&] {
+        const unsigned long window = Window();
+        return window != 0 && WindowId(Capture({"xdotool", "getwindowfocus"})) == window;
+      },
+      timing_.patience);
+  if (!focused) return AssertionFailure() << "the program's window never got the keyboard focus";
+  return AssertionSuccess();
+}
+
+unsigned long ProgramSession::Window() {
+  return WindowId(Capture({"xdotool", "search", "--name", "^tugdice$"}));
+}
+
+void ProgramSession::Key(const std::string& name) { Xdotool({"key", name}); }
+
+void ProgramSession::Click(int x, int y) {
+  Xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+  Xdotool({"mousedown", "1"});
+  std::this_thread::sleep_for(timing_.hold);
+  Xdotool({"mouseup", "1"});
+}
+
+AssertionResult ProgramSession::Await(const std::function<bool(const Screenshot&, std::string& why)>& shows) {
+  std::string why = "no screenshot could be taken";
+  bool ended = false;
+  const bool shown = PollUntil(
+      [&] {
+        ended = !process_->Running();
+        if (ended) return true;
+        const auto shot = TakeScreenshot(shotName_);
+        return shot && shows(*shot, why);
+      },
+      timing_.patience);
+  if (ended) why = "the program ended early: " + process_->WaitForEnd({})->Describe() + ", stderr: " + process_->Err();
+  if (shown && !ended) return AssertionSuccess();
+  return AssertionFailure() << why << " (screenshot " << shotName_ << ")";
+}
+
+AssertionResult ProgramSession::Shows(const Canvas& frame) {
+  return Await([&](const Screenshot& shot, std::string& why) {
+    const ScreenDifference difference = Compare(shot, frame);
+    why = std::to_string(difference.count) + " pixels differ, first " + difference.first;
+    return difference.count == 0;
+  });
+}
+
+AssertionResult ProgramSession::ShowsBoard(BoardState& seen, const std::function<bool(const BoardState&)>& wanted) {
+  return Await([&](const Screenshot& shot, std::string& why) {
+    const auto state = expected_.Read(shot, why);
+    if (!state) return false;
+    why = "the board shows " + Describe(*state);
+    if (!wanted(*state)) return false;
+    const ScreenDifference difference = Compare(shot, expected_.Board(*state));
+    if (difference.count != 0) {
+      why += ", but " + std::to_string(difference.count) + " pixels differ from its drawing, first " +
+             difference.first;
+      return false;
+    }
+    seen = *state;
+    return true;
+  });
+}
+
+AssertionResult ProgramSession::EndsWithin(std::chrono::milliseconds limit, int status) {
+  const auto ending = process_->WaitForEnd(limit);
+  if (!ending) return AssertionFailure() << "still running after " << limit.count() << " ms";
+  if (!ending->exited || ending->status != status) {
+    return AssertionFailure() << "ended with " << ending->Describe() << ", stderr: " << process_->Err();
+  }
+  return AssertionSuccess();
+}
+
+}  // namespace tug::testing

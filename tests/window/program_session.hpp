@@ -1,0 +1,82 @@
+#pragma once
+// One run of the real program on a private X server: started, driven with
+// xdotool as a user would drive it, and watched through screenshots. Every
+// wait polls for what it waits for, within a bound that the caller sets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "expected_screens.hpp"
+#include "program_process.hpp"
+#include "x_display.hpp"
+
+namespace tug::testing {
+
+struct SessionTiming {
+  // How long a mouse button is held: across several frames, since the
+  // program sees a press only if a frame finds the button down.
+  std::chrono::milliseconds hold{200};
+  // The bound of every wait for something to show on the screen.
+  std::chrono::milliseconds patience{std::chrono::seconds(20)};
+};
+
+// A point inside each button of the board screen.
+inline constexpr int kButtonsY = 748;
+inline constexpr int kRollX = 518, kAutoX = 686, kResetX = 372;
+
+inline bool AllAt(const BoardState& board, int value) {
+  return std::all_of(board.values.begin(), board.values.end(), [value](int v) { return v == value; });
+}
+
+inline bool AllLocked(const BoardState& board) {
+  return std::all_of(board.values.begin(), board.values.end(), [](int v) { return v == kLeftEnd || v == kRightEnd; });
+}
+
+class ProgramSession {
+ public:
+  // `launch` names the program, its folder and environment; DISPLAY is set
+  // to the session's server. The expected screens are drawn from the art of
+  // `artFolderOwner` (a folder holding art/, or not).
+  ProgramSession(Launch launch, const std::filesystem::path& artFolderOwner, SessionTiming timing = {});
+  ~ProgramSession();
+
+  // Starts the X server and the program, and waits until the title screen
+  // shows and the program's window has the keyboard focus.
+  ::testing::AssertionResult StartAtTitle();
+
+  void Key(const std::string& name);
+  // Moves the pointer to (x, y), then presses and releases the left button.
+  void Click(int x, int y);
+
+  // Polls until the screen shows `frame` exactly.
+  ::testing::AssertionResult Shows(const Canvas& frame);
+  // Polls until the screen shows a board that satisfies `wanted` and is, pixel
+  // for pixel, the frame the program draws for it; `seen` gets that board.
+  ::testing::AssertionResult ShowsBoard(BoardState& seen, const std::function<bool(const BoardState&)>& wanted);
+  ::testing::AssertionResult EndsWithin(std::chrono::milliseconds limit, int status);
+
+  const ExpectedScreens& Expected() const { return expected_; }
+  ProgramProcess& Process() { return *process_; }
+  XClient& Client() { return *client_; }
+  // The program's X window, or 0.
+  unsigned long Window();
+
+ private:
+  // Polls screenshots until `shows` finds what is awaited in one (and says
+  // what it found instead when it does not), or the program ends.
+  ::testing::AssertionResult Await(const std::function<bool(const Screenshot&, std::string& why)>& shows);
+
+  Launch launch_;
+  ExpectedScreens expected_;
+  SessionTiming timing_;
+  std::string shotName_;
+  std::unique_ptr<XServer> server_;
+  std::unique_ptr<ProgramProcess> process_;
+  std::unique_ptr<XClient> client_;
+};
+
+}  // namespace tug::testing

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -61,11 +60,6 @@ ChildRun Reap(pid_t pid, std::chrono::seconds timeLimit) {
 }
 
 }  // namespace
-
-std::string ReadFileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 ReplayRequest Request(const fs::path& workDir, const fs::path& outDir, std::string script) {
   ReplayRequest request;

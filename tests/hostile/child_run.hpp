@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "file_bytes.hpp"
+
 namespace tug::hostile {
 
 struct ChildRun {
@@ -42,7 +44,5 @@ ReplayRequest Request(const std::filesystem::path& workDir, const std::filesyste
                       std::string script);
 
 ChildRun RunReplayChild(const ReplayRequest& request);
-
-std::string ReadFileBytes(const std::filesystem::path& path);
 
 }  // namespace tug::hostile

@@ -7,10 +7,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "child_run.hpp"
+#include "folder_snapshot.hpp"
 
 namespace tug::hostile {
 namespace {
@@ -26,25 +26,6 @@ constexpr const char* kTitleRollsAutoEscape =
     "move 680 750\ndown 1\nwait 20\nup 1\nframes 2\n"
     "key escape\n";
 
-struct Entry {
-  fs::file_type type;
-  fs::perms perms;
-  std::string bytes;  // a regular file's contents
-  friend bool operator==(const Entry&, const Entry&) = default;
-};
-using Snapshot = std::map<std::string, Entry>;
-
-Snapshot Take(const fs::path& root) {
-  Snapshot snapshot;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const fs::file_status status = entry.symlink_status();
-    snapshot[fs::relative(entry.path(), root).string()] = {
-        status.type(), status.permissions(),
-        status.type() == fs::file_type::regular ? ReadFileBytes(entry.path()) : std::string()};
-  }
-  return snapshot;
-}
-
 class NothingWrittenTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,15 +35,11 @@ class NothingWrittenTest : public ::testing::Test {
     fs::create_directories(Work());
     fs::create_directories(Out());
     fs::copy(TUGDICE_ART_DIR, Work() / "art", fs::copy_options::recursive);
-    for (const auto& entry : fs::directory_iterator(Work() / "art")) {
-      fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    }
-    fs::permissions(Work() / "art", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    MakeReadOnly(Work() / "art");
   }
   void TearDown() override {
+    MakeWritableAgain(Work() / "art");
     std::error_code ignored;
-    fs::permissions(Work() / "art", fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(root_, ignored);
   }
 
@@ -74,7 +51,7 @@ class NothingWrittenTest : public ::testing::Test {
 };
 
 TEST_F(NothingWrittenTest, WholeRunLeavesTheWorkingFolderAsItWas) {
-  const Snapshot before = Take(Work());
+  const FolderSnapshot before = TakeSnapshot(Work());
   ASSERT_EQ(before.count("art/list.txt"), 1u);
   const ChildRun run = RunReplayChild(Request(Work(), Out(), kTitleRollsAutoEscape));
   EXPECT_FALSE(run.killedForTime);
@@ -83,14 +60,7 @@ TEST_F(NothingWrittenTest, WholeRunLeavesTheWorkingFolderAsItWas) {
   // The run really went through: it ended by Escape with the order of Auto.
   EXPECT_NE(run.out.find("ended: escape\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("order: A.I. Output = ''\n"), std::string::npos) << run.out;
-  const Snapshot after = Take(Work());
-  EXPECT_EQ(after.size(), before.size()) << "entries appeared or vanished";
-  for (const auto& [name, entry] : before) {
-    const auto found = after.find(name);
-    ASSERT_NE(found, after.end()) << name << " vanished";
-    EXPECT_TRUE(found->second == entry) << name << " changed";
-  }
-  for (const auto& [name, entry] : after) EXPECT_EQ(before.count(name), 1u) << name << " appeared";
+  ExpectSameFolder(before, TakeSnapshot(Work()));
 }
 
 }  // namespace

@@ -68,10 +68,6 @@ void DiscardPointerDraw() {
   static_cast<void>(RandomInt(x, y));
 }
 
-void DrawTitleLines() {
-  for (const TitleLine& line : kTitleLines) DrawText(line.text, line.x, line.y);
-}
-
 // Each test is made only when the one before it failed, so a held button
 // leaves a pending Enter hit untouched.
 bool TitleLeft() {
@@ -134,6 +130,10 @@ void RunBoardLoop() {
 }
 
 }  // namespace
+
+void DrawTitleLines() {
+  for (const TitleLine& line : kTitleLines) DrawText(line.text, line.x, line.y);
+}
 
 void RestoreProgramStartValues() {
   RestoreModelStartValues();

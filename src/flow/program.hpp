@@ -9,6 +9,9 @@ extern ProgramPhase programPhase;
 // Puts every program-wide variable of every folder back to its start value.
 void RestoreProgramStartValues();
 
+// The ten lines of the title screen, in the current drawing colour.
+void DrawTitleLines();
+
 // Runs the program on the active backend; returns the exit status.
 int RunProgram();
 

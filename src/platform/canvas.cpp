@@ -1,7 +1,12 @@
 #include "canvas.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "font.hpp"
 #include "picture.hpp"
@@ -29,11 +34,184 @@ Span ClipSpan(long long start, long long length, int limit) {
 
 std::uint8_t ClampChannel(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
 
-std::array<std::uint32_t, 256> MakeTintTable(std::uint8_t colour, int shift) {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t c = 0; c < table.size(); ++c) table[c] = (c * colour / 255) << shift;
-  return table;
+// Tinting shows a channel c under the colour's channel k as c * k / 255,
+// rounded down. For k below 255 that is (c * m) >> 16 with
+// m = ceil(k * 65536 / 255): m exceeds k * 65536 / 255 by less than 1, which
+// adds less than 255 / 65536 < 1 / 255 to c * k / 255, whose fraction is a
+// multiple of 1 / 255 no larger than 254 / 255, so the floor never moves. A
+// channel with k = 255 is kept as it is instead, since that m needs 17 bits.
+// One 16-bit multiply per channel is what lets whole rows be tinted in SIMD
+// registers.
+struct ChannelTint {
+  std::uint16_t multiplier;
+  std::uint16_t keep;
+};
+
+ChannelTint TintFor(std::uint8_t k) {
+  if (k == 255) return {0, 0xFF};
+  return {static_cast<std::uint16_t>((std::uint32_t{k} * 65536 + 254) / 255), 0};
 }
+
+// The tint of every byte of a 0xAARRGGBB pixel, blue byte first. The alpha
+// byte is multiplied by 0 and not kept, so drawn pixels carry no alpha.
+struct PixelTint {
+  std::array<std::uint16_t, 4> multiplier;
+  std::array<std::uint16_t, 4> keep;
+
+  static PixelTint For(Rgb colour) {
+    const ChannelTint b = TintFor(colour.b), g = TintFor(colour.g), r = TintFor(colour.r);
+    return {{b.multiplier, g.multiplier, r.multiplier, 0}, {b.keep, g.keep, r.keep, 0}};
+  }
+
+  std::uint32_t Apply(std::uint32_t pixel) const {
+    std::uint32_t shown = 0;
+    for (int byte = 0; byte < 4; ++byte) {
+      const std::uint32_t c = (pixel >> (8 * byte)) & 0xFF;
+      shown |= (((c * multiplier[byte]) >> 16) + (c & keep[byte])) << (8 * byte);
+    }
+    return shown;
+  }
+};
+
+// Mask mode: alpha 128 and up is opaque, that is, the top bit is set.
+bool Opaque(std::uint32_t pixel) { return (pixel >> 31) != 0; }
+
+// A block of picture rows and the screen rows they land on, both clipped.
+struct Blit {
+  const std::uint32_t* src;
+  std::size_t srcStride;
+  std::uint32_t* dst;
+  int width;
+  int height;
+
+  const std::uint32_t* SrcRow(int row) const { return src + static_cast<std::size_t>(row) * srcStride; }
+  std::uint32_t* DstRow(int row) const { return dst + static_cast<std::size_t>(row) * kScreenWidth; }
+};
+
+// What the colour asks of each picture pixel. A white colour leaves pictures
+// as they are; a colour without a full channel needs no kept bytes. Each mode
+// drops work from the one after it.
+enum class TintMode { Copy, Multiply, MultiplyAndKeep };
+
+TintMode ModeFor(Rgb colour) {
+  if (colour == Rgb{255, 255, 255}) return TintMode::Copy;
+  if (colour.r == 255 || colour.g == 255 || colour.b == 255) return TintMode::MultiplyAndKeep;
+  return TintMode::Multiply;
+}
+
+// The plain blit: what every faster one below must match pixel for pixel.
+void TintRowPlain(const std::uint32_t* src, std::uint32_t* dst, int count, const PixelTint& tint) {
+  for (int i = 0; i < count; ++i) {
+    if (Opaque(src[i])) dst[i] = tint.Apply(src[i]);
+  }
+}
+
+void TintBlitPlain(const Blit& blit, const PixelTint& tint) {
+  for (int row = 0; row < blit.height; ++row) TintRowPlain(blit.SrcRow(row), blit.DstRow(row), blit.width, tint);
+}
+
+#if defined(__x86_64__)
+
+// The faster blits tint a register of pixels at once: the bytes are widened
+// to 16 bits, multiplied keeping the high half and narrowed back. Groups that
+// are wholly transparent are skipped, which is most of a board track. The
+// compiler's own vectorising of the plain row came out twice as slow.
+
+// Sixteen pixels a register; the mask of opaque pixels goes straight to a
+// masked store, so the screen is never read.
+template <TintMode kMode>
+__attribute__((target("avx512f,avx512bw"))) void TintBlitAvx512(const Blit& blit, const PixelTint& tint) {
+  const __m512i m = _mm512_set1_epi64(std::bit_cast<long long>(tint.multiplier));
+  const __m512i k = _mm512_set1_epi64(std::bit_cast<long long>(tint.keep));
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i colourBytes = _mm512_set1_epi32(0x00FFFFFF);
+  for (int row = 0; row < blit.height; ++row) {
+    const std::uint32_t* src = blit.SrcRow(row);
+    std::uint32_t* dst = blit.DstRow(row);
+    const int width = blit.width;
+    int i = 0;
+    for (; i + 16 <= width; i += 16) {
+      const __m512i pixels = _mm512_loadu_si512(src + i);
+      const __mmask16 opaque = _mm512_cmplt_epi32_mask(pixels, zero);
+      if (opaque == 0) continue;
+      __m512i shown = _mm512_and_si512(pixels, colourBytes);
+      if constexpr (kMode != TintMode::Copy) {
+        __m512i low = _mm512_mulhi_epu16(_mm512_unpacklo_epi8(pixels, zero), m);
+        __m512i high = _mm512_mulhi_epu16(_mm512_unpackhi_epi8(pixels, zero), m);
+        if constexpr (kMode == TintMode::MultiplyAndKeep) {
+          low = _mm512_add_epi16(low, _mm512_and_si512(_mm512_unpacklo_epi8(pixels, zero), k));
+          high = _mm512_add_epi16(high, _mm512_and_si512(_mm512_unpackhi_epi8(pixels, zero), k));
+        }
+        shown = _mm512_packus_epi16(low, high);
+      }
+      _mm512_mask_storeu_epi32(dst + i, opaque, shown);
+    }
+    TintRowPlain(src + i, dst + i, width - i, tint);
+  }
+}
+
+// Eight pixels a register; a wholly opaque group is stored without reading
+// the screen, a mixed one is blended with it.
+template <TintMode kMode>
+__attribute__((target("avx2"))) void TintBlitAvx2(const Blit& blit, const PixelTint& tint) {
+  const __m256i m = _mm256_set1_epi64x(std::bit_cast<long long>(tint.multiplier));
+  const __m256i k = _mm256_set1_epi64x(std::bit_cast<long long>(tint.keep));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i colourBytes = _mm256_set1_epi32(0x00FFFFFF);
+  for (int row = 0; row < blit.height; ++row) {
+    const std::uint32_t* src = blit.SrcRow(row);
+    std::uint32_t* dst = blit.DstRow(row);
+    int i = 0;
+    for (; i + 8 <= blit.width; i += 8) {
+      const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+      const int opaque = _mm256_movemask_ps(_mm256_castsi256_ps(pixels));
+      if (opaque == 0) continue;
+      __m256i shown = _mm256_and_si256(pixels, colourBytes);
+      if constexpr (kMode != TintMode::Copy) {
+        __m256i low = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(pixels, zero), m);
+        __m256i high = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(pixels, zero), m);
+        if constexpr (kMode == TintMode::MultiplyAndKeep) {
+          low = _mm256_add_epi16(low, _mm256_and_si256(_mm256_unpacklo_epi8(pixels, zero), k));
+          high = _mm256_add_epi16(high, _mm256_and_si256(_mm256_unpackhi_epi8(pixels, zero), k));
+        }
+        shown = _mm256_packus_epi16(low, high);
+      }
+      auto* out = reinterpret_cast<__m256i*>(dst + i);
+      if (opaque != 0xFF) shown = _mm256_blendv_epi8(_mm256_loadu_si256(out), shown, _mm256_srai_epi32(pixels, 31));
+      _mm256_storeu_si256(out, shown);
+    }
+    TintRowPlain(src + i, dst + i, blit.width - i, tint);
+  }
+}
+
+using TintBlitFunction = void (*)(const Blit&, const PixelTint&);
+// One blit per mode, in the order of TintMode.
+using TintBlits = std::array<TintBlitFunction, 3>;
+
+constexpr TintBlits kAvx512Blits{TintBlitAvx512<TintMode::Copy>, TintBlitAvx512<TintMode::Multiply>,
+                                 TintBlitAvx512<TintMode::MultiplyAndKeep>};
+constexpr TintBlits kAvx2Blits{TintBlitAvx2<TintMode::Copy>, TintBlitAvx2<TintMode::Multiply>,
+                               TintBlitAvx2<TintMode::MultiplyAndKeep>};
+constexpr TintBlits kPlainBlits{TintBlitPlain, TintBlitPlain, TintBlitPlain};
+
+// The widest registers the processor has; the plain blit on one without AVX2.
+const TintBlits& ChooseTintBlits() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return kAvx512Blits;
+  if (__builtin_cpu_supports("avx2")) return kAvx2Blits;
+  return kPlainBlits;
+}
+
+void TintBlit(const Blit& blit, const PixelTint& tint, TintMode mode) {
+  static const TintBlits& chosen = ChooseTintBlits();
+  chosen[static_cast<std::size_t>(mode)](blit, tint);
+}
+
+#else
+
+void TintBlit(const Blit& blit, const PixelTint& tint, TintMode) { TintBlitPlain(blit, tint); }
+
+#endif
 
 // Largest r with r * r <= n.
 std::uint64_t FloorSqrt(std::uint64_t n) {
@@ -41,6 +219,26 @@ std::uint64_t FloorSqrt(std::uint64_t n) {
   while (r > 0 && r * r > n) --r;
   while ((r + 1) * (r + 1) <= n) ++r;
   return r;
+}
+
+// The largest |X| still covered on a row: the largest r with r^2 h2 <= room.
+// From one row to the next it moves little on a small oval, so it is walked
+// from the row before's; a long walk, or none to start from, gives way to the
+// square root and its division.
+template <typename Wide>
+long long LargestCovered(Wide room, Wide h2, long long previous) {
+  constexpr int kLongestWalk = 8;
+  long long r = previous;
+  for (int step = 0; step < kLongestWalk && r >= 0; ++step) {
+    if (Wide{r} * r * h2 > room) {
+      --r;
+    } else if (Wide{r + 1} * (r + 1) * h2 <= room) {
+      ++r;
+    } else {
+      return r;
+    }
+  }
+  return static_cast<long long>(FloorSqrt(static_cast<std::uint64_t>(room / h2)));
 }
 
 long long FloorDiv2(long long v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
@@ -54,12 +252,7 @@ Canvas::Canvas() : pixels_(static_cast<std::size_t>(kScreenWidth) * kScreenHeigh
 
 void Canvas::Cls() { std::fill(pixels_.begin(), pixels_.end(), 0u); }
 
-void Canvas::SetColor(int r, int g, int b) {
-  color_ = Rgb{ClampChannel(r), ClampChannel(g), ClampChannel(b)};
-  tintRed_ = MakeTintTable(color_.r, 16);
-  tintGreen_ = MakeTintTable(color_.g, 8);
-  tintBlue_ = MakeTintTable(color_.b, 0);
-}
+void Canvas::SetColor(int r, int g, int b) { color_ = Rgb{ClampChannel(r), ClampChannel(g), ClampChannel(b)}; }
 
 std::uint32_t Canvas::Pixel(int x, int y) const {
   if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return 0;
@@ -105,37 +298,77 @@ void Canvas::DrawLine(int x1, int y1, int x2, int y2, bool lastPixel) {
   first = std::max<long long>(first, 0);
   last = std::min(last, steps - 1);
 
+  if (first > last) return;
+
+  // A row or a column, as every edge of a die is: no offsets to work out.
+  if (minorDelta == 0) {
+    if (minorStart < 0 || minorStart >= minorLimit) return;
+    const long long from = majorStart + majorStep * first;
+    const long long to = majorStart + majorStep * last;
+    const auto fixed = static_cast<int>(minorStart);
+    const auto low = static_cast<int>(std::min(from, to));
+    const auto high = static_cast<int>(std::max(from, to));
+    if (xMajor) {
+      FillRow(fixed, low, high + 1);
+    } else {
+      for (int row = low; row <= high; ++row) pixels_[static_cast<std::size_t>(row) * kScreenWidth + fixed] = PackRgb(color_);
+    }
+    return;
+  }
+
+  // The offset at step i is the quotient of 2 i minorDelta + majorDelta by
+  // 2 majorDelta. It is divided out once, at the first step on screen; each
+  // later step adds 2 minorDelta to the remainder, which carries at most one
+  // into the offset since minorDelta <= majorDelta.
+  const long long divisor = 2 * std::max<long long>(majorDelta, 1);
+  const Int128 numerator = Int128{2} * first * minorDelta + majorDelta;
+  auto offset = static_cast<long long>(numerator / divisor);
+  auto remainder = static_cast<long long>(numerator % divisor);
   for (long long i = first; i <= last; ++i) {
-    const long long offset =
-        majorDelta == 0 ? 0
-                        : static_cast<long long>((Int128{2} * i * minorDelta + majorDelta) / (Int128{2} * majorDelta));
     const long long minor = minorStart + minorStep * offset;
-    if (minor < 0 || minor >= minorLimit) continue;
-    const long long major = majorStart + majorStep * i;
-    const long long px = xMajor ? major : minor;
-    const long long py = xMajor ? minor : major;
-    pixels_[static_cast<std::size_t>(py) * kScreenWidth + static_cast<std::size_t>(px)] = PackRgb(color_);
+    if (minor >= 0 && minor < minorLimit) {
+      const long long major = majorStart + majorStep * i;
+      const long long px = xMajor ? major : minor;
+      const long long py = xMajor ? minor : major;
+      pixels_[static_cast<std::size_t>(py) * kScreenWidth + static_cast<std::size_t>(px)] = PackRgb(color_);
+    }
+    remainder += 2 * minorDelta;
+    if (remainder >= divisor) {
+      remainder -= divisor;
+      ++offset;
+    }
   }
 }
 
 // In doubled coordinates, with C = 2x + w and D = 2y + h, the pixel (px, py)
 // has its centre at X = 2px + 1 - C, Y = 2py + 1 - D from the oval's centre,
 // and is covered when X^2 h^2 + Y^2 w^2 <= w^2 h^2. Only pixels inside the box
-// can be covered, so |X| <= w and |Y| <= h and the products fit in 128 bits.
+// can be covered, so |X| <= w and |Y| <= h and the products fit in 128 bits;
+// for ovals below 2^15 a side they fit in 64, whose division is much cheaper.
 void Canvas::DrawOval(int x, int y, int w, int h) {
   if (w <= 0 || h <= 0) return;
+  constexpr int kSmallOvalSide = 1 << 15;
+  if (w < kSmallOvalSide && h < kSmallOvalSide) {
+    FillOval<long long>(x, y, w, h);
+  } else {
+    FillOval<Int128>(x, y, w, h);
+  }
+}
+
+template <typename Wide>
+void Canvas::FillOval(int x, int y, int w, int h) {
   const Span cols = ClipSpan(x, w, kScreenWidth);
   const Span rows = ClipSpan(y, h, kScreenHeight);
   if (cols.Empty() || rows.Empty()) return;
   const long long c = 2LL * x + w;
   const long long d = 2LL * y + h;
-  const Int128 w2 = Int128{w} * w;
-  const Int128 h2 = Int128{h} * h;
+  const Wide w2 = Wide{w} * w;
+  const Wide h2 = Wide{h} * h;
+  long long reach = -1;
   for (int py = rows.begin; py < rows.end; ++py) {
     const long long dy = 2LL * py + 1 - d;
-    const Int128 room = w2 * h2 - Int128{dy} * dy * w2;
-    // Largest |X| that is still covered on this row.
-    const auto reach = static_cast<long long>(FloorSqrt(static_cast<std::uint64_t>(room / h2)));
+    const Wide room = w2 * h2 - Wide{dy} * dy * w2;
+    reach = LargestCovered(room, h2, reach);
     const long long left = std::max<long long>(CeilDiv2(c - 1 - reach), cols.begin);
     const long long right = std::min<long long>(FloorDiv2(c - 1 + reach) + 1, cols.end);
     if (left < right) FillRow(py, static_cast<int>(left), static_cast<int>(right));
@@ -147,29 +380,29 @@ void Canvas::DrawPicture(const Picture& picture, int x, int y) {
   const Span rows = ClipSpan(y, picture.height, kScreenHeight);
   if (cols.Empty() || rows.Empty()) return;
   if (picture.argb.size() < static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) return;
-  const long long srcLeft = static_cast<long long>(cols.begin) - x;
-  for (int row = rows.begin; row < rows.end; ++row) {
-    const std::uint32_t* src =
-        picture.argb.data() + static_cast<std::size_t>(row - static_cast<long long>(y)) * picture.width + srcLeft;
-    std::uint32_t* dst = pixels_.data() + static_cast<std::size_t>(row) * kScreenWidth;
-    for (int col = cols.begin; col < cols.end; ++col, ++src) {
-      // Mask mode: alpha 128 and up is opaque, below it the pixel is skipped.
-      if ((*src >> 24) >= 128) dst[col] = Tint(*src);
-    }
-  }
+  const auto srcTop = static_cast<std::size_t>(rows.begin - static_cast<long long>(y));
+  const auto srcLeft = static_cast<std::size_t>(cols.begin - static_cast<long long>(x));
+  const auto stride = static_cast<std::size_t>(picture.width);
+  const Blit blit{picture.argb.data() + srcTop * stride + srcLeft, stride,
+                  pixels_.data() + static_cast<std::size_t>(rows.begin) * kScreenWidth + cols.begin,
+                  cols.end - cols.begin, rows.end - rows.begin};
+  TintBlit(blit, PixelTint::For(color_), ModeFor(color_));
 }
 
-// Glyph pixels are opaque white, so tinted they show exactly the colour.
+// Glyph pixels are opaque white, so tinted they show exactly the colour. Only
+// the set pixels are visited, a few per row, and only written: glyph rows lie
+// a whole page apart, so reading them back would miss the cache every time.
 void Canvas::DrawGlyph(const std::uint8_t* glyph, long long x, int y) {
   const Span cols = ClipSpan(x, kGlyphWidth, kScreenWidth);
   const Span rows = ClipSpan(y, kGlyphHeight, kScreenHeight);
   if (cols.Empty() || rows.Empty()) return;
   const std::uint32_t ink = PackRgb(color_);
+  // Bit 7 - i stands for the pixel at x + i; those off screen are masked out.
+  const auto shown = static_cast<unsigned>((0xFFu >> (cols.begin - x)) & (0xFFu << (x + kGlyphWidth - cols.end)));
   for (int row = rows.begin; row < rows.end; ++row) {
-    const unsigned bits = glyph[row - static_cast<long long>(y)];
-    std::uint32_t* dst = pixels_.data() + static_cast<std::size_t>(row) * kScreenWidth;
-    for (int col = cols.begin; col < cols.end; ++col) {
-      if (bits & (0x80u >> (col - x))) dst[col] = ink;
+    std::uint32_t* line = pixels_.data() + static_cast<std::size_t>(row) * kScreenWidth;
+    for (unsigned bits = glyph[row - static_cast<long long>(y)] & shown; bits != 0; bits &= bits - 1) {
+      line[x + kGlyphWidth - 1 - std::countr_zero(bits)] = ink;
     }
   }
 }

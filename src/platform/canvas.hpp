@@ -66,20 +66,14 @@ class Canvas {
   std::uint32_t* Data() { return pixels_.data(); }
 
  private:
-  // A picture or glyph pixel 0x..RRGGBB becomes
-  // tintRed_[RR] | tintGreen_[GG] | tintBlue_[BB]: each table holds
-  // channel * colour / 255 already shifted into place, so tinting costs three
-  // lookups instead of three divisions.
-  using TintTable = std::array<std::uint32_t, 256>;
-  std::uint32_t Tint(std::uint32_t pixel) const {
-    return tintRed_[(pixel >> 16) & 0xFF] | tintGreen_[(pixel >> 8) & 0xFF] | tintBlue_[pixel & 0xFF];
-  }
   void FillRow(int y, int x0, int x1);
+  // DrawOval's rows, with products formed in `Wide`.
+  template <typename Wide>
+  void FillOval(int x, int y, int w, int h);
   void DrawGlyph(const std::uint8_t* rows, long long x, int y);
 
   std::vector<std::uint32_t> pixels_;
   Rgb color_{255, 255, 255};
-  TintTable tintRed_{}, tintGreen_{}, tintBlue_{};
 };
 
 }  // namespace tug

@@ -1,6 +1,5 @@
-// The one random source: a Park and Miller generator (multiplier 48271,
-// modulus 2^31 - 1) stepped with Schrage's method, so that no intermediate
-// value leaves 32 bits.
+// The one random source: the minimal standard generator of Park and Miller,
+// state := 48271 * state mod (2^31 - 1).
 #include <cstdint>
 #include <utility>
 
@@ -12,15 +11,20 @@ std::int32_t randomState = kRandomStartState;
 
 namespace {
 
-constexpr std::int32_t kModulus = 2147483647;  // 2^31 - 1
-constexpr std::int32_t kMultiplier = 48271;
-constexpr std::int32_t kQuotient = kModulus / kMultiplier;   // 44488
-constexpr std::int32_t kRemainder = kModulus % kMultiplier;  // 3399
+constexpr std::uint32_t kModulus = 2147483647;  // 2^31 - 1, a prime
+constexpr std::uint32_t kMultiplier = 48271;
 
+// The product is formed in 64 bits and reduced by the modulus's own shape:
+// since 2^31 = 1 modulo 2^31 - 1, a product hi * 2^31 + lo leaves the same
+// remainder as hi + lo. For a state from 1 to 2^31 - 2 the product is below
+// 2^47, so hi + lo is below 2^31 + 2^16 and one subtraction finishes the
+// reduction. The result is 48271 * state mod (2^31 - 1) exactly, the same
+// number Schrage's method reaches in 32-bit steps, without its two divisions.
 std::int32_t NextState(std::int32_t state) {
-  std::int32_t next = kMultiplier * (state % kQuotient) - kRemainder * (state / kQuotient);
-  if (next < 0) next += kModulus;
-  return next;
+  const std::uint64_t product = std::uint64_t{static_cast<std::uint32_t>(state)} * kMultiplier;
+  std::uint64_t next = (product & kModulus) + (product >> 31);
+  if (next >= kModulus) next -= kModulus;
+  return static_cast<std::int32_t>(next);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "model_fixture.hpp"
 
@@ -27,6 +28,46 @@ TEST_F(RandomSourceTest, SchrageStepMatchesPlainModularProduct) {
     randomState = state;
     RandomInt(1, 6);
     EXPECT_EQ(randomState, ReferenceState(state, 2)) << "from state " << state;
+  }
+}
+
+// Schrage's method as the generator was first written: 32-bit steps with two
+// divisions. The source's fast step must agree with it on every state the
+// generator can reach, 1 to 2^31 - 2.
+std::int32_t SchrageStep(std::int32_t state) {
+  const std::int32_t next = 48271 * (state % 44488) - 3399 * (state / 44488);
+  return next < 0 ? next + 2147483647 : next;
+}
+
+// 48271 * x = 1 modulo 2^31 - 1, by Fermat: x = 48271^(2^31 - 3).
+std::int64_t InverseOfMultiplier() {
+  std::int64_t result = 1, base = 48271;
+  for (std::int64_t power = 2147483647 - 2; power > 0; power /= 2, base = base * base % 2147483647) {
+    if (power % 2 == 1) result = result * base % 2147483647;
+  }
+  return result;
+}
+
+TEST_F(RandomSourceTest, FastStepMatchesSchrageOnEdgesSweepsAndEveryReductionCase) {
+  std::vector<std::int32_t> states = {1, 2, 3, 4660, 44487, 44488, 44489, 48270, 48271, 48272,
+                                      1073741823, 1073741824, 2147483645, 2147483646};
+  // An even sweep of the whole range, about a million states.
+  for (std::int64_t state = 1; state < 2147483647; state += 2039) states.push_back(static_cast<std::int32_t>(state));
+  // The states whose successor is below 48271: only there does the 64-bit
+  // product's reduction need its final subtraction.
+  const std::int64_t inverse = InverseOfMultiplier();
+  ASSERT_EQ(inverse * 48271 % 2147483647, 1);
+  for (std::int64_t successor = 1; successor <= 48271; ++successor) {
+    states.push_back(static_cast<std::int32_t>(successor * inverse % 2147483647));
+  }
+  for (const std::int32_t state : states) {
+    randomState = state;
+    const double u = RandomUnit();
+    const std::int32_t first = SchrageStep(state);
+    const std::int32_t second = SchrageStep(first);
+    ASSERT_EQ(randomState, second) << "from state " << state;
+    const std::uint64_t bits = (std::uint64_t(first & 0x1FFFFFFC) << 27) | std::uint64_t(second & 0x1FFFFFF8);
+    ASSERT_EQ(static_cast<std::uint64_t>(std::ldexp(u, 56)), bits) << "first step from state " << state;
   }
 }
 

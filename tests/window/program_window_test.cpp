@@ -48,14 +48,22 @@ class RealProgram : public ::testing::Test {
  protected:
   RealProgram() { testing::CopyArt(TUGDICE_ART_DIR, work_.Path()); }
 
-  // Starts the program in the work folder and leaves the title screen; the
-  // board then shows every marker in the middle.
-  void StartOnBoard() {
+  // Starts the program in the work folder, up to its title screen.
+  void StartAtTitle() {
     session_ = std::make_unique<ProgramSession>(testing::Launch{{TUGDICE_PROGRAM_PATH}, work_.Path(), {}, {}},
                                                 work_.Path());
     ASSERT_TRUE(session_->StartAtTitle());
+  }
+
+  // Enter leaves the title screen for a board with every marker in the middle.
+  void LeaveTitle() {
     session_->Key("Return");
     ASSERT_TRUE(session_->ShowsBoard(board_, [](const BoardState& b) { return AllAt(b, kMiddle); }));
+  }
+
+  void StartOnBoard() {
+    ASSERT_NO_FATAL_FAILURE(StartAtTitle());
+    ASSERT_NO_FATAL_FAILURE(LeaveTitle());
   }
 
   void EndWithEscape() {
@@ -69,12 +77,10 @@ class RealProgram : public ::testing::Test {
 };
 
 TEST_F(RealProgram, TitleShowsItsTextAloneUntilEnterBringsTheBoard) {
-  session_ = std::make_unique<ProgramSession>(testing::Launch{{TUGDICE_PROGRAM_PATH}, work_.Path(), {}, {}},
-                                              work_.Path());
-  // The whole screen equals the ten title lines in white on black: no board.
-  ASSERT_TRUE(session_->StartAtTitle());
-  session_->Key("Return");
-  EXPECT_TRUE(session_->ShowsBoard(board_, [](const BoardState& b) { return AllAt(b, kMiddle); }));
+  // The whole screen equals the title frame: its lines in white on black and
+  // nothing of the board.
+  ASSERT_NO_FATAL_FAILURE(StartAtTitle());
+  ASSERT_NO_FATAL_FAILURE(LeaveTitle());
   EndWithEscape();
   EXPECT_EQ(session_->Process().Err(), "");
   EXPECT_EQ(session_->Process().Out(), "");
@@ -157,15 +163,12 @@ TEST_F(RealProgram, MinusAndPlusZonesMoveTheirMarkerByExactly57Pixels) {
 // the request reaches the program after it, so once that input has acted the
 // request has been taken in.
 TEST_F(RealProgram, CloseRequestFromTheWindowManagerIsIgnored) {
-  session_ = std::make_unique<ProgramSession>(testing::Launch{{TUGDICE_PROGRAM_PATH}, work_.Path(), {}, {}},
-                                              work_.Path());
-  ASSERT_TRUE(session_->StartAtTitle());
+  ASSERT_NO_FATAL_FAILURE(StartAtTitle());
   const unsigned long window = session_->Window();
   ASSERT_NE(window, 0u);
 
   session_->Client().RequestClose(window);
-  session_->Key("Return");
-  ASSERT_TRUE(session_->ShowsBoard(board_, [](const BoardState& b) { return AllAt(b, kMiddle); }));
+  ASSERT_NO_FATAL_FAILURE(LeaveTitle());
 
   session_->Client().RequestClose(window);
   session_->Click(100, 663);

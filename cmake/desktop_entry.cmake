@@ -36,10 +36,11 @@ function(desktop_exec_argument out value)
   set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 
-cmake_path(ABSOLUTE_PATH TUGDICE_BINDIR BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}" NORMALIZE
-           OUTPUT_VARIABLE bindir)
-cmake_path(ABSOLUTE_PATH TUGDICE_DATADIR BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}" NORMALIZE
-           OUTPUT_VARIABLE datadir)
+# A relative prefix is taken from the folder the install runs in, as the files
+# are; the entry must name absolute places to be started from anywhere.
+cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_PREFIX NORMALIZE OUTPUT_VARIABLE prefix)
+cmake_path(ABSOLUTE_PATH TUGDICE_BINDIR BASE_DIRECTORY "${prefix}" NORMALIZE OUTPUT_VARIABLE bindir)
+cmake_path(ABSOLUTE_PATH TUGDICE_DATADIR BASE_DIRECTORY "${prefix}" NORMALIZE OUTPUT_VARIABLE datadir)
 desktop_exec_argument(TUGDICE_DESKTOP_EXEC "${bindir}/tugdice")
 desktop_string(TUGDICE_DESKTOP_PATH "${datadir}/tugdice")
 configure_file("${TUGDICE_DESKTOP_TEMPLATE}" "${TUGDICE_DESKTOP_STAGING}" @ONLY)

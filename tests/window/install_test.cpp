@@ -112,12 +112,13 @@ TEST(ExecArguments, ReadsQuotedAndEscapedArgumentsAsALauncherDoes) {
   for (const auto& [exec, arguments] : cases) EXPECT_EQ(ExecArguments(exec), arguments) << exec;
 }
 
-// A prefix with characters a desktop entry must quote or escape.
+// The prefix is given relative to the folder the install runs in, and holds
+// characters that a desktop entry must quote or escape.
 TEST(Installed, RunsFromItsDesktopEntryInItsDataFolderWithTheDefaultArt) {
   testing::TempFolder root;
-  const fs::path prefix = root.Path() / "tug dice's 100% $prefix";
-  const auto install = RunToEnd({TUGDICE_CMAKE, "--install", TUGDICE_BUILD_DIR, "--prefix", prefix.string()},
-                               root.Path());
+  const std::string prefixName = "tug dice's 100% $prefix";
+  const fs::path prefix = root.Path() / prefixName;
+  const auto install = RunToEnd({TUGDICE_CMAKE, "--install", TUGDICE_BUILD_DIR, "--prefix", prefixName}, root.Path());
   ASSERT_TRUE(Succeeded(install)) << Output(install);
 
   EXPECT_EQ(access((prefix / "bin/tugdice").c_str(), X_OK), 0);

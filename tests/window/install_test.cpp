@@ -148,9 +148,8 @@ TEST(Installed, RunsFromItsDesktopEntryInItsDataFolderWithTheDefaultArt) {
 
   testing::ProgramSession session({command, folder, {}, {}}, folder);
   ASSERT_TRUE(session.StartAtTitle());
-  session.Key("Return");
   testing::BoardState board;
-  EXPECT_TRUE(session.ShowsBoard(board, [](const testing::BoardState& b) { return testing::AllAt(b, kMiddle); }));
+  EXPECT_TRUE(session.LeaveTitle(board));
   session.Key("Escape");
   EXPECT_TRUE(session.EndsWithin(10s, 0));
 }

@@ -66,7 +66,24 @@ AssertionResult ProgramSession::StartAtTitle() {
       },
       timing_.patience);
   if (!focused) return AssertionFailure() << "the program's window never got the keyboard focus";
+  // Nothing outside the program shows when SDL has passed the focus on.
+  std::this_thread::sleep_for(timing_.settle);
   return AssertionSuccess();
+}
+
+AssertionResult ProgramSession::LeaveTitle(BoardState& seen) {
+  constexpr auto kPressAgain = std::chrono::seconds(2);
+  auto pressed = std::chrono::steady_clock::now();
+  Key("Return");
+  return Await(
+      [&](const Screenshot& shot, std::string& why) {
+        return ReadsAs(shot, seen, [](const BoardState& b) { return AllAt(b, kMiddle); }, why);
+      },
+      [&] {
+        if (std::chrono::steady_clock::now() - pressed < kPressAgain) return;
+        Key("Return");
+        pressed = std::chrono::steady_clock::now();
+      });
 }
 
 unsigned long ProgramSession::Window() {
@@ -82,13 +99,15 @@ void ProgramSession::Click(int x, int y) {
   Xdotool({"mouseup", "1"});
 }
 
-AssertionResult ProgramSession::Await(const std::function<bool(const Screenshot&, std::string& why)>& shows) {
+AssertionResult ProgramSession::Await(const std::function<bool(const Screenshot&, std::string& why)>& shows,
+                                      const std::function<void()>& meanwhile) {
   std::string why = "no screenshot could be taken";
   bool ended = false;
   const bool shown = PollUntil(
       [&] {
         ended = !process_->Running();
         if (ended) return true;
+        meanwhile();
         const auto shot = TakeScreenshot(shotName_);
         return shot && shows(*shot, why);
       },
@@ -106,21 +125,23 @@ AssertionResult ProgramSession::Shows(const Canvas& frame) {
   });
 }
 
+bool ProgramSession::ReadsAs(const Screenshot& shot, BoardState& seen,
+                             const std::function<bool(const BoardState&)>& wanted, std::string& why) const {
+  const auto state = expected_.Read(shot, why);
+  if (!state) return false;
+  why = "the board shows " + Describe(*state);
+  if (!wanted(*state)) return false;
+  const ScreenDifference difference = Compare(shot, expected_.Board(*state));
+  if (difference.count != 0) {
+    why += ", but " + std::to_string(difference.count) + " pixels differ from its drawing, first " + difference.first;
+    return false;
+  }
+  seen = *state;
+  return true;
+}
+
 AssertionResult ProgramSession::ShowsBoard(BoardState& seen, const std::function<bool(const BoardState&)>& wanted) {
-  return Await([&](const Screenshot& shot, std::string& why) {
-    const auto state = expected_.Read(shot, why);
-    if (!state) return false;
-    why = "the board shows " + Describe(*state);
-    if (!wanted(*state)) return false;
-    const ScreenDifference difference = Compare(shot, expected_.Board(*state));
-    if (difference.count != 0) {
-      why += ", but " + std::to_string(difference.count) + " pixels differ from its drawing, first " +
-             difference.first;
-      return false;
-    }
-    seen = *state;
-    return true;
-  });
+  return Await([&](const Screenshot& shot, std::string& why) { return ReadsAs(shot, seen, wanted, why); });
 }
 
 AssertionResult ProgramSession::EndsWithin(std::chrono::milliseconds limit, int status) {

@@ -22,6 +22,10 @@ struct SessionTiming {
   std::chrono::milliseconds hold{200};
   // The bound of every wait for something to show on the screen.
   std::chrono::milliseconds patience{std::chrono::seconds(20)};
+  // How long the program is left alone once its window has the focus: SDL
+  // passes the focus on to the program about 0.2 s later, and the program
+  // then clears all input, so input sent in between could be lost.
+  std::chrono::milliseconds settle{500};
 };
 
 // A point inside each button of the board screen.
@@ -48,6 +52,11 @@ class ProgramSession {
   // shows and the program's window has the keyboard focus.
   ::testing::AssertionResult StartAtTitle();
 
+  // Enter, until the title screen gives way to a fresh board (every marker
+  // in the middle), shown in `seen`. Enter does nothing on the board, so it is
+  // pressed again if the board is slow to come.
+  ::testing::AssertionResult LeaveTitle(BoardState& seen);
+
   void Key(const std::string& name);
   // Moves the pointer to (x, y), then presses and releases the left button.
   void Click(int x, int y);
@@ -66,9 +75,15 @@ class ProgramSession {
   unsigned long Window();
 
  private:
+  // Whether the screenshot shows a board that satisfies `wanted` and is, pixel
+  // for pixel, the frame the program draws for it; `seen` gets that board.
+  bool ReadsAs(const Screenshot& shot, BoardState& seen, const std::function<bool(const BoardState&)>& wanted,
+               std::string& why) const;
   // Polls screenshots until `shows` finds what is awaited in one (and says
-  // what it found instead when it does not), or the program ends.
-  ::testing::AssertionResult Await(const std::function<bool(const Screenshot&, std::string& why)>& shows);
+  // what it found instead when it does not), or the program ends. `meanwhile`
+  // runs before every screenshot.
+  ::testing::AssertionResult Await(const std::function<bool(const Screenshot&, std::string& why)>& shows,
+                                   const std::function<void()>& meanwhile = [] {});
 
   Launch launch_;
   ExpectedScreens expected_;

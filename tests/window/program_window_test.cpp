@@ -56,10 +56,7 @@ class RealProgram : public ::testing::Test {
   }
 
   // Enter leaves the title screen for a board with every marker in the middle.
-  void LeaveTitle() {
-    session_->Key("Return");
-    ASSERT_TRUE(session_->ShowsBoard(board_, [](const BoardState& b) { return AllAt(b, kMiddle); }));
-  }
+  void LeaveTitle() { ASSERT_TRUE(session_->LeaveTitle(board_)); }
 
   void StartOnBoard() {
     ASSERT_NO_FATAL_FAILURE(StartAtTitle());

@@ -25,16 +25,15 @@ TEST(UnderValgrind, RollsAndAutoShowNoMemoryErrorAndNoDefiniteLeak) {
                                {}};
   // Everything runs tens of times slower: a frame can take a good part of a
   // second, and a press must outlast one.
-  testing::ProgramSession session(launch, work.Path(), {.hold = 1500ms, .patience = 300s});
+  testing::ProgramSession session(launch, work.Path(), {.hold = 1500ms, .patience = 300s, .settle = 3s});
   const auto allLogs = [&] {
     std::string text;
     for (const auto& entry : std::filesystem::directory_iterator(logs.Path())) text += testing::ReadWholeFile(entry);
     return text;
   };
   ASSERT_TRUE(session.StartAtTitle()) << allLogs();
-  session.Key("Return");
   BoardState board;
-  ASSERT_TRUE(session.ShowsBoard(board, [](const BoardState& b) { return testing::AllAt(b, kMiddle); }));
+  ASSERT_TRUE(session.LeaveTitle(board));
   for (int roll = 1; roll <= 3; ++roll) {
     SCOPED_TRACE("roll " + std::to_string(roll));
     const BoardState before = board;

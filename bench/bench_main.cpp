@@ -3,14 +3,15 @@
 // to its nearest peer, and whether the speed goals are met.
 //
 // Times are CPU time per iteration: on a shared machine they are less skewed
-// than wall time by other work. With --benchmark_repetitions the median of
-// the repetitions is used.
+// than wall time by other work. When a benchmark is repeated, the median of
+// its repetitions is used.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,12 +23,12 @@ struct Peer {
   const char* peer;
 };
 constexpr std::array<Peer, 6> kPeers{{
-    {"BM_BoardFrame", "BM_BoardFrameSdlSoftwareRenderer"},
+    {"BM_Frame/board", "BM_BoardFrameSdlSoftwareRenderer"},
     {"BM_AutoRollLongestRun", "BM_RollDiceOnly"},
     {"BM_ReadCommandList1MB/one_line", "BM_ReadFileWhole1MB"},
     {"BM_ReadCommandList1MB/ten_lines", "BM_ReadFileWhole1MB"},
     {"BM_ReadCommandList1MB/short_lines", "BM_ReadFileWhole1MB"},
-    {"BM_TitleFrame", kFrameBaseline},
+    {"BM_Frame/title", kFrameBaseline},
 }};
 
 // A goal is met when the benchmark's time is below `limit` times the
@@ -39,8 +40,8 @@ struct Goal {
   const char* wording;
 };
 constexpr std::array<Goal, 3> kGoals{{
-    {"BM_BoardFrame", kFrameBaseline, 2.0, "board frame within 2x memset+memcpy of a frame"},
-    {"BM_BoardFrame", "BM_BoardFrameSdlSoftwareRenderer", 1.0, "board frame faster than SDL2's software renderer"},
+    {"BM_Frame/board", kFrameBaseline, 2.0, "board frame within 2x memset+memcpy of a frame"},
+    {"BM_Frame/board", "BM_BoardFrameSdlSoftwareRenderer", 1.0, "board frame faster than SDL2's software renderer"},
     {"BM_AutoRollLongestRun", nullptr, 0.5e-3, "longest automatic roll under 0.5 ms"},
 }};
 
@@ -124,7 +125,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
+// Other programs share the machine's caches and memory, so by default every
+// benchmark runs five times, interleaved with the others in random order, and
+// the medians are compared. Flags given on the command line come after these
+// and win.
+constexpr std::array<const char*, 3> kDefaultFlags = {
+    "--benchmark_repetitions=5",
+    "--benchmark_enable_random_interleaving=true",
+    "--benchmark_report_aggregates_only=true",
+};
+
 int main(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  for (const char* flag : kDefaultFlags) args.insert(args.begin() + 1, const_cast<char*>(flag));
+  argc = static_cast<int>(args.size());
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;

@@ -16,15 +16,19 @@ constexpr int kRollsBeforeScene = 4;
 
 std::filesystem::path SourceDir() { return TUGDICE_SOURCE_DIR; }
 
-void SetUpBoardScene() {
+void SetUpTitleScene() {
   UseBackend(nullptr);
   RestoreProgramStartValues();
   InDirectory(SourceDir(), [] {
     backgroundPicture = LoadPicture(".\\art\\blank.PNG");
     trackPicture = LoadPicture(".\\art\\draw.PNG");
     markerPicture = LoadPicture(".\\art\\arrow.PNG");
-    ReadCommandList();
   });
+}
+
+void SetUpBoardScene() {
+  SetUpTitleScene();
+  InDirectory(SourceDir(), [] { ReadCommandList(); });
   RollDice();
   for (int roll = 0; roll < kRollsBeforeScene; ++roll) RollOnce();
   // Slider 5 locked left and slider 2 locked right, as the minus and plus

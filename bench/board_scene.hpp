@@ -18,6 +18,10 @@ void InDirectory(const std::filesystem::path& dir, Work&& work) {
   std::filesystem::current_path(previous);
 }
 
+// Puts the program where the title screen finds it: fresh start values, the
+// three default pictures loaded, the drawing colour still white.
+void SetUpTitleScene();
+
 // Puts the program in the board scene: fresh start values, the three default
 // pictures and the default commands loaded, dice rolled, sliders moved and
 // two of them locked, and one frame drawn so that the drawing colour is the

@@ -38,25 +38,22 @@ void BM_BaselineMemsetMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_BaselineMemsetMemcpy)->Unit(benchmark::kMicrosecond);
 
-void BM_TitleFrame(benchmark::State& state) {
-  SetUpBoardScene();
-  for (auto _ : state) {
-    ComposeTitleFrame();
-    benchmark::ClobberMemory();
-  }
-  benchmark::DoNotOptimize(TheCanvas().Data());
-}
-BENCHMARK(BM_TitleFrame)->Unit(benchmark::kMicrosecond);
+// A screen as the program composes it each frame, from the state it is in.
+struct Screen {
+  void (*setUp)();
+  void (*compose)();
+};
 
-void BM_BoardFrame(benchmark::State& state) {
-  SetUpBoardScene();
+void BM_Frame(benchmark::State& state, Screen screen) {
+  screen.setUp();
   for (auto _ : state) {
-    ComposeBoardFrame();
+    screen.compose();
     benchmark::ClobberMemory();
   }
   benchmark::DoNotOptimize(TheCanvas().Data());
 }
-BENCHMARK(BM_BoardFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frame, title, Screen{SetUpTitleScene, ComposeTitleFrame})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Frame, board, Screen{SetUpBoardScene, ComposeBoardFrame})->Unit(benchmark::kMicrosecond);
 
 // The board frame's parts, each timed on its own over a composed frame, to
 // show where a frame's time goes.

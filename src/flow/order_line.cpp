@@ -9,7 +9,7 @@
 namespace tug {
 
 std::string orderLine;
-std::string lastDrawnOrderLine;
+bool orderLineDrawn = false;
 
 namespace {
 
@@ -61,9 +61,15 @@ void BuildOrderLine() {
 
 std::string OrderLineText() { return kOrderPrefix + orderLine + kOrderSuffix; }
 
+// Drawn piece by piece rather than joined, so that long commands are not
+// copied once more in every frame just to be drawn.
 void DrawOrderLine() {
-  lastDrawnOrderLine = OrderLineText();
-  DrawText(lastDrawnOrderLine, kOrderLinePosition.x, kOrderLinePosition.y);
+  int x = kOrderLinePosition.x;
+  for (const std::string_view piece : {std::string_view(kOrderPrefix), std::string_view(orderLine),
+                                       std::string_view(kOrderSuffix)}) {
+    x = DrawText(piece, x, kOrderLinePosition.y);
+  }
+  orderLineDrawn = true;
 }
 
 }  // namespace tug

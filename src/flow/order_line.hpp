@@ -7,9 +7,8 @@ namespace tug {
 // The commands of the locked sliders with their separators, without the
 // prefix and the closing quote.
 extern std::string orderLine;
-// The order line exactly as last drawn; empty until the first board frame
-// draws it.
-extern std::string lastDrawnOrderLine;
+// Whether a board frame has drawn the order line yet.
+extern bool orderLineDrawn;
 
 void DrawCommandLabels();
 void BuildOrderLine();

@@ -139,7 +139,7 @@ void RestoreProgramStartValues() {
   RestoreModelStartValues();
   RestoreCommandListStartValues();
   orderLine.clear();
-  lastDrawnOrderLine.clear();
+  orderLineDrawn = false;
   backgroundPicture.reset();
   trackPicture.reset();
   markerPicture.reset();

@@ -124,7 +124,8 @@ void CollectModel(ReplayResult& result) {
   result.randomState = randomState;
   for (int i = 0; i < kSliderCount; ++i) result.sliderValues[i] = sliders[i].value;
   std::copy(dice.begin(), dice.end(), result.dieFaces.begin());
-  result.order = lastDrawnOrderLine;
+  // Nothing changes the order line between its drawing and the end of a run.
+  result.order = orderLineDrawn ? OrderLineText() : std::string();
 }
 
 template <typename Values>

@@ -407,15 +407,16 @@ void Canvas::DrawGlyph(const std::uint8_t* glyph, long long x, int y) {
   }
 }
 
-void Canvas::DrawText(std::string_view text, int x, int y) {
-  long long penX = x;
+int Canvas::DrawText(std::string_view text, int x, int y) {
+  int penX = x;
   for (const char ch : text) {
-    if (penX >= kScreenWidth) return;
+    if (penX >= kScreenWidth) break;
     const std::uint8_t* glyph = GlyphRows(static_cast<unsigned char>(ch));
     if (glyph == nullptr) continue;
     DrawGlyph(glyph, penX, y);
-    penX += kGlyphWidth;
+    penX += kGlyphWidth;  // cannot overflow: penX was below the screen width
   }
+  return penX;
 }
 
 }  // namespace tug

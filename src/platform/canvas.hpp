@@ -58,7 +58,9 @@ class Canvas {
   void DrawPicture(const Picture& picture, int x, int y);
   // Draws text in the built-in 8 x 16 font, first cell's corner at (x, y),
   // tinted; bytes outside 32..127 are skipped and take no room.
-  void DrawText(std::string_view text, int x, int y);
+  // Returns where the next character would go; once that is past the right
+  // edge the rest of the text is not looked at.
+  int DrawText(std::string_view text, int x, int y);
 
   // The pixel at (x, y), or 0 outside the screen.
   std::uint32_t Pixel(int x, int y) const;

@@ -44,7 +44,7 @@ void DrawPicture(const Picture* picture, int x, int y) {
   if (picture != nullptr) TheCanvas().DrawPicture(*picture, x, y);
 }
 
-void DrawText(std::string_view text, int x, int y) { TheCanvas().DrawText(text, x, y); }
+int DrawText(std::string_view text, int x, int y) { return TheCanvas().DrawText(text, x, y); }
 
 int MouseX() { return FreshInput().MouseX(); }
 int MouseY() { return FreshInput().MouseY(); }

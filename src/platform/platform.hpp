@@ -26,7 +26,8 @@ void DrawLine(int x1, int y1, int x2, int y2, bool lastPixel);
 void DrawOval(int x, int y, int w, int h);
 // A missing picture draws nothing.
 void DrawPicture(const Picture* picture, int x, int y);
-void DrawText(std::string_view text, int x, int y);
+// Returns where the next character would go (see Canvas::DrawText).
+int DrawText(std::string_view text, int x, int y);
 
 // Each query first takes in the pending input events.
 int MouseX();

@@ -118,7 +118,23 @@ TEST_F(OrderLineTest, OrderLineIsDrawnAtTenTenAndRemembered) {
   const auto drawn = Drawn(colour, [](Canvas&) { DrawOrderLine(); });
   const auto expected = Drawn(colour, [](Canvas& canvas) { canvas.DrawText("A.I. Output = 'c9'", 10, 10); });
   EXPECT_TRUE(drawn == expected);
-  EXPECT_EQ(lastDrawnOrderLine, "A.I. Output = 'c9'");
+  EXPECT_TRUE(orderLineDrawn);
+}
+
+// The order line is drawn in pieces; skipped bytes inside a command and text
+// running off the right edge must look exactly as the joined line would.
+TEST_F(OrderLineTest, OrderLineInPiecesLooksLikeTheJoinedText) {
+  const std::string withSkippedBytes = "caf\xc3\xa9\tbar";
+  const std::string offTheEdge(200, 'W');
+  for (const std::string& command : {withSkippedBytes, offTheEdge}) {
+    for (auto& text : commandList) text = command;
+    SetSliders({R, 7, L, 7, 7});
+    BuildOrderLine();
+    const Rgb colour{250, 250, 250};
+    const auto drawn = Drawn(colour, [](Canvas&) { DrawOrderLine(); });
+    const auto expected = Drawn(colour, [](Canvas& canvas) { canvas.DrawText(OrderLineText(), 10, 10); });
+    EXPECT_TRUE(drawn == expected) << command;
+  }
 }
 
 }  // namespace

@@ -70,6 +70,15 @@ TEST(TextDrawTest, CodesWithoutAGlyphAreSkippedAndTakeNoRoom) {
   }
 }
 
+TEST(TextDrawTest, ReturnsWhereTheNextCharacterWouldGo) {
+  Canvas canvas;
+  EXPECT_EQ(canvas.DrawText("AB", 40, 0), 56);
+  EXPECT_EQ(canvas.DrawText("A\x80\x01" "B", 40, 0), 56);  // skipped codes take no room
+  EXPECT_EQ(canvas.DrawText("", -7, 0), -7);
+  EXPECT_GE(canvas.DrawText(std::string(1000, 'x'), 0, 0), kScreenWidth);
+  EXPECT_GE(canvas.DrawText("x", INT_MAX, 0), kScreenWidth);
+}
+
 TEST(TextDrawTest, TextIsClippedAtEveryEdge) {
   const std::string text = "Wg|_@";
   const Canvas reference = WithText(text, 100, 100);

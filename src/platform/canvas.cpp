@@ -161,8 +161,9 @@ __attribute__((target("avx2"))) void TintBlitAvx2(const Blit& blit, const PixelT
   for (int row = 0; row < blit.height; ++row) {
     const std::uint32_t* src = blit.SrcRow(row);
     std::uint32_t* dst = blit.DstRow(row);
+    const int width = blit.width;
     int i = 0;
-    for (; i + 8 <= blit.width; i += 8) {
+    for (; i + 8 <= width; i += 8) {
       const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
       const int opaque = _mm256_movemask_ps(_mm256_castsi256_ps(pixels));
       if (opaque == 0) continue;
@@ -180,7 +181,7 @@ __attribute__((target("avx2"))) void TintBlitAvx2(const Blit& blit, const PixelT
       if (opaque != 0xFF) shown = _mm256_blendv_epi8(_mm256_loadu_si256(out), shown, _mm256_srai_epi32(pixels, 31));
       _mm256_storeu_si256(out, shown);
     }
-    TintRowPlain(src + i, dst + i, blit.width - i, tint);
+    TintRowPlain(src + i, dst + i, width - i, tint);
   }
 }
 

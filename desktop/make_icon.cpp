@@ -6,8 +6,6 @@
 // The icon is drawn once at 768 x 768 with the program's own 2D layer, then
 // each size is a box-filtered reduction of it, so edges come out smooth and
 // the background transparent.
-#include <png.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "canvas.hpp"
+#include "png_file.hpp"
 
 namespace {
 
@@ -130,16 +129,7 @@ bool WriteIcon(const Canvas& master, int size, const std::filesystem::path& fold
   std::filesystem::create_directories(dir, error);
   const std::string path = (dir / "tugdice.png").string();
   std::vector<std::uint8_t> rgba = Reduce(master, size);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(size);
-  image.height = static_cast<png_uint_32>(size);
-  image.format = PNG_FORMAT_RGBA;
-  if (png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) == 0) {
-    std::fprintf(stderr, "make-icon: cannot write %s: %s\n", path.c_str(), image.message);
-    return false;
-  }
-  return true;
+  return tug::WritePngFile(path, size, size, rgba, true, "make-icon");
 }
 
 }  // namespace

@@ -12,8 +12,6 @@
 // pictures masked, never blended, so the track and the marker are painted over
 // a copy of the background that lies beneath them and written with a hard
 // alpha: their soft edges are already mixed with what they will cover.
-#include <png.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -26,6 +24,7 @@
 
 #include "../src/board/board_layout.hpp"
 #include "canvas.hpp"
+#include "png_file.hpp"
 
 namespace {
 
@@ -441,14 +440,7 @@ bool WritePng(const Layer& layer, const std::string& path, bool withAlpha) {
       if (withAlpha) bytes.push_back(layer.CoverAt(x, y) > 0.01 ? 255 : 0);
     }
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(layer.Width());
-  image.height = static_cast<png_uint_32>(layer.Height());
-  image.format = withAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  const bool ok = png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
-  if (!ok) std::fprintf(stderr, "make-art: cannot write %s: %s\n", path.c_str(), image.message);
-  return ok;
+  return tug::WritePngFile(path, layer.Width(), layer.Height(), bytes, withAlpha, "make-art");
 }
 
 }  // namespace

@@ -48,8 +48,6 @@
 // With --png FILE it also writes the last presented frame as a 1024 x 768 RGB
 // PNG. A malformed step stops the tool before anything runs, with a message
 // naming the line on standard error and exit status 2.
-#include <png.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -60,6 +58,7 @@
 #include <vector>
 
 #include "canvas.hpp"
+#include "png_file.hpp"
 #include "replay.hpp"
 
 namespace {
@@ -106,46 +105,14 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return bytes.str();
 }
 
-// libpng reports errors by longjmp, so nothing with a destructor may live in
-// this function: the rows are prepared by the caller.
-bool WritePngRows(std::FILE* file, png_bytepp rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, tug::kScreenWidth, tug::kScreenHeight, 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_rows(png, info, rows);
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
 bool WriteFramePng(const std::string& path, const std::vector<std::uint32_t>& frame) {
-  constexpr std::size_t kRowBytes = 3 * tug::kScreenWidth;
-  std::vector<png_byte> rgb(kRowBytes * tug::kScreenHeight);
-  for (std::size_t i = 0; i < frame.size() && 3 * i + 2 < rgb.size(); ++i) {
-    const tug::Rgb pixel = tug::UnpackRgb(frame[i]);
-    rgb[3 * i] = pixel.r;
-    rgb[3 * i + 1] = pixel.g;
-    rgb[3 * i + 2] = pixel.b;
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(3 * frame.size());
+  for (const std::uint32_t packed : frame) {
+    const tug::Rgb pixel = tug::UnpackRgb(packed);
+    rgb.insert(rgb.end(), {pixel.r, pixel.g, pixel.b});
   }
-  std::vector<png_bytep> rows(tug::kScreenHeight);
-  for (int y = 0; y < tug::kScreenHeight; ++y) rows[y] = rgb.data() + kRowBytes * y;
-
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = WritePngRows(file, rows.data());
-  const bool closed = std::fclose(file) == 0;
-  return written && closed;
+  return tug::WritePngFile(path, tug::kScreenWidth, tug::kScreenHeight, rgb, false, "tugdice-replay");
 }
 
 }  // namespace
@@ -171,9 +138,6 @@ int main(int argc, char** argv) {
   const tug::ReplayResult result = tug::RunReplay(std::move(script.steps));
   std::cout << tug::FormatReplayReport(result) << std::flush;
 
-  if (arguments->png && !WriteFramePng(*arguments->png, result.lastFrame)) {
-    std::cerr << "tugdice-replay: cannot write " << *arguments->png << "\n";
-    return 1;
-  }
+  if (arguments->png && !WriteFramePng(*arguments->png, result.lastFrame)) return 1;
   return 0;
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <thread>
 
+#include "x11_window_manager.hpp"
+
 namespace tug {
 namespace {
 
@@ -48,6 +50,17 @@ std::string ScreenDrivers() {
     drivers += name;
   }
   return drivers;
+}
+
+bool OnX11() { return std::string_view(SDL_GetCurrentVideoDriver()) == "x11"; }
+
+// Whether the desktop is in another mode than `mode`, so that SDL has to set
+// it. A refresh rate of 0 is one the system does not report.
+bool ModeMustChange(const SDL_DisplayMode& mode) {
+  SDL_DisplayMode desktop{};
+  if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return true;
+  const bool refreshDiffers = desktop.refresh_rate != 0 && desktop.refresh_rate != mode.refresh_rate;
+  return desktop.w != mode.w || desktop.h != mode.h || refreshDiffers;
 }
 
 // Whether surface pixels share the canvas's 0x00RRGGBB layout (any alpha bits
@@ -191,9 +204,7 @@ bool SdlBackend::OpenWindow() {
   // a whole GL stack (about 100 MB and a third of a core here) to copy one
   // picture; its own shared-memory path does that for a few percent. Other
   // drivers have no such path and keep their default.
-  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  }
+  if (OnX11()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_DisplayMode wanted{SDL_PIXELFORMAT_RGB888, kScreenWidth, kScreenHeight, 60, nullptr};
   SDL_DisplayMode mode{};
   exactMode_ = SDL_GetClosestDisplayMode(0, &wanted, &mode) != nullptr && mode.w == kScreenWidth &&
@@ -208,10 +219,14 @@ bool SdlBackend::OpenWindow() {
     screen.w = kScreenWidth;
     screen.h = kScreenHeight;
   }
+  // Only a window manager answers a request for full screen; without one, SDL
+  // would wait a tenth of a second for that answer, and a borderless window
+  // over the whole screen is the same thing unless the mode has to change.
+  const bool askFullScreen = (exactMode_ && ModeMustChange(mode)) || !OnX11() || X11WindowManagerRuns();
   window_ = SDL_CreateWindow("tugdice", screen.x, screen.y, screen.w, screen.h,
-                             fullscreen | SDL_WINDOW_HIDDEN);
+                             (askFullScreen ? fullscreen : Uint32{SDL_WINDOW_BORDERLESS}) | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) return false;
-  if (exactMode_) SDL_SetWindowDisplayMode(window_, &mode);
+  if (askFullScreen && exactMode_) SDL_SetWindowDisplayMode(window_, &mode);
   SDL_ShowWindow(window_);
 
   SDL_Surface* surface = SDL_GetWindowSurface(window_);

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <tuple>
 
 #include "canvas.hpp"
 #include "picture.hpp"
 #include "sdl_backend.hpp"
+#include "x11_window_manager.hpp"
 #include "x_display.hpp"
 
 namespace tug {
@@ -113,10 +115,14 @@ int TallyEvent(void* data, SDL_Event* event) {
 
 class RealWindow : public ::testing::Test {
  protected:
-  void OpenOnScreen(int width, int height, int depth) {
+  void OpenOnScreen(int width, int height, int depth, bool withWindowManager = false) {
     std::string why;
     server_ = testing::XServer::Start(width, height, depth, why);
     ASSERT_NE(server_, nullptr) << why;
+    if (withWindowManager) {
+      windowManager_ = std::make_unique<testing::WindowManagerStandIn>();
+      ASSERT_TRUE(windowManager_->Running());
+    }
     // Left over from before: opening must clear it.
     input_.PointerMoved(5, 5);
     input_.ButtonDown(1);
@@ -135,6 +141,7 @@ class RealWindow : public ::testing::Test {
     client_.reset();
     SDL_DelEventWatch(TallyEvent, &tally_);
     backend_.Close();
+    windowManager_.reset();
     server_.reset();
   }
 
@@ -179,6 +186,7 @@ class RealWindow : public ::testing::Test {
   bool HasFocus() const { return (SDL_GetWindowFlags(backend_.Window()) & SDL_WINDOW_INPUT_FOCUS) != 0; }
 
   std::unique_ptr<testing::XServer> server_;
+  std::unique_ptr<testing::WindowManagerStandIn> windowManager_;
   SdlBackend backend_;
   InputState input_;
   InputState afterOpen_;  // as Open left it
@@ -216,6 +224,38 @@ TEST_F(FullScreenWindow, PresentedFrameEqualsTheScreenPixelForPixel) {
   ASSERT_GT(colours.size(), 1000u) << "the test frame should not be nearly blank";
   const Difference difference = ScreenDifference(&frame, ShowsCanvas(frame));
   EXPECT_EQ(difference.count, 0) << difference.first;
+}
+
+// Nobody would answer a request for full screen: the window covers the
+// screen without one.
+TEST_F(FullScreenWindow, WithoutAWindowManagerIsABorderlessWindowOverTheWholeScreen) {
+  EXPECT_FALSE(X11WindowManagerRuns());
+  const Uint32 flags = SDL_GetWindowFlags(backend_.Window());
+  EXPECT_EQ(flags & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  EXPECT_NE(flags & SDL_WINDOW_BORDERLESS, 0u);
+  int x = -1, y = -1, width = 0, height = 0;
+  SDL_GetWindowPosition(backend_.Window(), &x, &y);
+  SDL_GetWindowSize(backend_.Window(), &width, &height);
+  EXPECT_EQ(std::make_tuple(x, y, width, height), std::make_tuple(0, 0, kScreenWidth, kScreenHeight));
+}
+
+// A window manager answers for the screen: the window asks it for full screen
+// in the exact mode, and frames still reach the screen unchanged.
+class ManagedWindow : public RealWindow {
+ protected:
+  void SetUp() override { OpenOnScreen(kScreenWidth, kScreenHeight, 24, true); }
+};
+
+TEST_F(ManagedWindow, AsksForFullScreenInTheExactModeAndShowsFramesPixelForPixel) {
+  EXPECT_TRUE(X11WindowManagerRuns());
+  EXPECT_TRUE(backend_.ExactMode());
+  EXPECT_EQ(SDL_GetWindowFlags(backend_.Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, Uint32{SDL_WINDOW_FULLSCREEN});
+  const Canvas frame = TestFrame();
+  const Difference difference = ScreenDifference(&frame, [&frame](int x, int y) { return frame.Pixel(x, y); });
+  EXPECT_EQ(difference.count, 0) << difference.first;
+
+  windowManager_.reset();
+  EXPECT_FALSE(X11WindowManagerRuns()) << "the question is asked anew each time";
 }
 
 TEST_F(FullScreenWindow, PointerFollowsTheXPointer) {

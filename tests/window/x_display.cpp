@@ -1,6 +1,7 @@
 #include "x_display.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -221,6 +222,54 @@ unsigned long XClient::Cover(int x, int y, int width, int height) {
 void XClient::DestroyWindow(unsigned long window) {
   XDestroyWindow(display_, window);
   XSync(display_, False);
+}
+
+namespace {
+bool redirectRefused = false;
+int NoteRedirectRefused(Display*, XErrorEvent* error) {
+  if (error->error_code == BadAccess) redirectRefused = true;
+  return 0;
+}
+}  // namespace
+
+WindowManagerStandIn::WindowManagerStandIn() : display_(XOpenDisplay(nullptr)) {
+  if (display_ == nullptr) return;
+  // Selecting the redirection fails with BadAccess while another client holds it.
+  redirectRefused = false;
+  XSync(display_, False);
+  auto* previous = XSetErrorHandler(NoteRedirectRefused);
+  XSelectInput(display_, DefaultRootWindow(display_), SubstructureRedirectMask | SubstructureNotifyMask);
+  XSync(display_, False);
+  XSetErrorHandler(previous);
+  running_ = !redirectRefused;
+  if (running_) thread_ = std::thread([this] { Serve(); });
+}
+
+WindowManagerStandIn::~WindowManagerStandIn() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (display_ != nullptr) XCloseDisplay(display_);
+}
+
+void WindowManagerStandIn::Serve() {
+  pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+  while (!stop_) {
+    if (XPending(display_) == 0) {
+      poll(&connection, 1, 10);
+      continue;
+    }
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (event.type == MapRequest) {
+      XMapWindow(display_, event.xmaprequest.window);
+    } else if (event.type == ConfigureRequest) {
+      const XConfigureRequestEvent& asked = event.xconfigurerequest;
+      XWindowChanges changes{asked.x, asked.y, asked.width, asked.height, asked.border_width, asked.above,
+                             asked.detail};
+      XConfigureWindow(display_, asked.window, static_cast<unsigned>(asked.value_mask), &changes);
+    }
+    XFlush(display_);
+  }
 }
 
 unsigned long XWindowOf(SDL_Window* window) {

@@ -3,6 +3,7 @@
 // decoding of its screenshots.
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -78,6 +79,29 @@ class XClient {
 
  private:
   _XDisplay* display_;
+};
+
+// The least a window manager does, on a thread and a connection of its own:
+// it redirects the requests made on the root window's children and grants
+// every map and configure request as asked. It answers nothing else, a
+// full-screen request among them. Stops when destroyed.
+class WindowManagerStandIn {
+ public:
+  WindowManagerStandIn();
+  ~WindowManagerStandIn();
+  WindowManagerStandIn(const WindowManagerStandIn&) = delete;
+  WindowManagerStandIn& operator=(const WindowManagerStandIn&) = delete;
+
+  // Whether it holds the redirection (only one client at a time can).
+  bool Running() const { return running_; }
+
+ private:
+  void Serve();
+
+  _XDisplay* display_;
+  bool running_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 // The X window behind an SDL window, or 0.

@@ -22,7 +22,7 @@ void SetSliders(const std::array<std::int32_t, kSliderCount>& values) {
 }
 
 void NameCommands() {
-  for (int k = 0; k < kCommandCount; ++k) commandList[k] = "c" + std::to_string(k + 1);
+  for (int k = 0; k < kCommandCount; ++k) commandList[k] = std::string("c").append(std::to_string(k + 1));
 }
 
 struct OrderCase {

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -88,14 +89,16 @@ std::vector<std::uint8_t> EncodePng(const PngFixture& fixture) {
 }
 
 std::vector<std::uint8_t> PngChunk(const char type[4], const std::vector<std::uint8_t>& data) {
-  std::vector<std::uint8_t> chunk;
-  const auto put32 = [&chunk](std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<std::uint8_t>(v >> shift));
+  // Length, type, data, CRC of type and data; numbers big-endian.
+  std::vector<std::uint8_t> chunk(12 + data.size());
+  const auto put32 = [](std::uint8_t* at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
   };
-  put32(static_cast<std::uint32_t>(data.size()));
-  chunk.insert(chunk.end(), type, type + 4);
-  chunk.insert(chunk.end(), data.begin(), data.end());
-  put32(static_cast<std::uint32_t>(crc32(0, chunk.data() + 4, static_cast<uInt>(data.size() + 4))));
+  put32(chunk.data(), static_cast<std::uint32_t>(data.size()));
+  std::copy_n(type, 4, chunk.begin() + 4);
+  std::copy(data.begin(), data.end(), chunk.begin() + 8);
+  put32(chunk.data() + 8 + data.size(),
+        static_cast<std::uint32_t>(crc32(0, chunk.data() + 4, static_cast<uInt>(data.size() + 4))));
   return chunk;
 }
 

@@ -63,7 +63,10 @@ Footprint FootprintOf(const std::function<void(int x, int y)>& draw, int width, 
 
 std::string Joined(const auto& values) {
   std::string text;
-  for (const int value : values) text += (text.empty() ? "" : " ") + std::to_string(value);
+  for (const int value : values) {
+    if (!text.empty()) text += ' ';
+    text += std::to_string(value);
+  }
   return text;
 }
 

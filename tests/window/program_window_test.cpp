@@ -199,8 +199,8 @@ TEST(ProgramWithoutDisplay, ExitsWithStatusOneAndOneLineOnStandardError) {
     std::map<std::string, std::string> set;
   };
   int unused = 300;
-  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
-  const std::string freeDisplay = ":" + std::to_string(unused);
+  while (std::filesystem::exists(std::string("/tmp/.X11-unix/X").append(std::to_string(unused)))) ++unused;
+  const std::string freeDisplay = std::string(":").append(std::to_string(unused));
   testing::TempFolder work;
   testing::CopyArt(TUGDICE_ART_DIR, work.Path());
   // A login session's runtime folder, with no compositor in it.

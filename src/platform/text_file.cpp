@@ -15,8 +15,6 @@ namespace {
 // its own size plus one chunk.
 constexpr std::size_t kChunkSize = 64 * 1024;
 
-bool EndsLine(char c) { return c == '\n' || c == '\0'; }
-
 // Appends [begin, end) to line, leaving out every carriage return.
 void AppendWithoutCarriageReturns(std::string& line, const char* begin, const char* end) {
   while (begin < end) {
@@ -58,7 +56,23 @@ bool TextFile::Refill() {
   if (got <= 0) return false;
   bufferBegin_ = 0;
   bufferEnd_ = static_cast<std::size_t>(got);
+  feedAt_ = std::nullopt;
   return true;
+}
+
+const char* TextFile::NextLineEnd() {
+  const char* begin = buffer_.data() + bufferBegin_;
+  const char* end = buffer_.data() + bufferEnd_;
+  // The next line feed is looked for once and remembered, so that many short
+  // lines ended by NULs do not each scan the rest of the buffer for it.
+  if (!feedAt_ || *feedAt_ < bufferBegin_) {
+    const void* feed = std::memchr(begin, '\n', static_cast<std::size_t>(end - begin));
+    feedAt_ = feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(feed) - buffer_.data())
+                              : bufferEnd_;
+  }
+  const char* feed = buffer_.data() + *feedAt_;
+  const void* nul = std::memchr(begin, '\0', static_cast<std::size_t>(feed - begin));
+  return nul != nullptr ? static_cast<const char*>(nul) : feed;
 }
 
 std::string TextFile::ReadLine() {
@@ -73,7 +87,7 @@ std::string TextFile::ReadLine() {
     }
     const char* begin = buffer_.data() + bufferBegin_;
     const char* end = buffer_.data() + bufferEnd_;
-    const char* stop = std::find_if(begin, end, EndsLine);
+    const char* stop = NextLineEnd();
     AppendWithoutCarriageReturns(line, begin, stop);
     const bool ended = stop != end;
     const auto consumed = static_cast<std::size_t>(stop - begin) + (ended ? 1 : 0);

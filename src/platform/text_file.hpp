@@ -7,6 +7,7 @@
 // limit. The end of the file is the size the file had when it was opened.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,9 @@ class TextFile {
   // Makes buffered bytes available; false when the end is reached or a read
   // fails.
   bool Refill();
+  // Where the unconsumed bytes' first line ends: at the first line feed or
+  // NUL in the buffer, or at the buffer's end.
+  const char* NextLineEnd();
 
   int fd_;
   std::uint64_t size_;
@@ -47,6 +51,9 @@ class TextFile {
   std::vector<char> buffer_;
   std::size_t bufferBegin_ = 0;
   std::size_t bufferEnd_ = 0;
+  // Index of the buffer's next line feed at or after bufferBegin_ (bufferEnd_
+  // if none), once looked for since the last read.
+  std::optional<std::size_t> feedAt_;
 };
 
 }  // namespace tug

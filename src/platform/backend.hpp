@@ -1,6 +1,8 @@
 #pragma once
 // The one seam between the program and the outside world: a real screen
 // (SDL2) or a virtual one for tests.
+#include <span>
+
 #include "canvas.hpp"
 #include "input.hpp"
 
@@ -14,7 +16,11 @@ class Backend {
   // display can be had.
   virtual bool Open(InputState& input) = 0;
   // Shows the canvas at the next vertical blank (or paced to 60 per second).
-  virtual void Present(const Canvas& canvas) = 0;
+  // `changed` covers every pixel that differs from the frame presented before
+  // (it may cover more); empty when the frame shows nothing new.
+  virtual void Present(const Canvas& canvas, std::span<const Rect> changed) = 0;
+  // Presents the canvas with all of it counted as changed.
+  void PresentWhole(const Canvas& canvas) { Present(canvas, std::span<const Rect>(&kWholeScreen, 1)); }
   // Takes in every pending input event.
   virtual void PumpEvents(InputState& input) = 0;
 };

@@ -35,6 +35,13 @@ inline constexpr Rgb UnpackRgb(std::uint32_t p) {
              static_cast<std::uint8_t>(p)};
 }
 
+// A rectangle of canvas pixels: columns x..x+w-1 of rows y..y+h-1.
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+inline constexpr Rect kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
+
 struct Picture;
 
 class Canvas {

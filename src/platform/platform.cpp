@@ -30,7 +30,7 @@ bool OpenDisplay() { return activeBackend != nullptr && activeBackend->Open(TheI
 void Cls() { TheCanvas().Cls(); }
 
 void Flip() {
-  if (activeBackend != nullptr) activeBackend->Present(TheCanvas());
+  if (activeBackend != nullptr) activeBackend->PresentWhole(TheCanvas());
 }
 
 void SetColor(int r, int g, int b) { TheCanvas().SetColor(r, g, b); }

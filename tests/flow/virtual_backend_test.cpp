@@ -33,21 +33,21 @@ TEST(VirtualBackendTest, PresentsWaitForTheNextVerticalBlank) {
   Canvas canvas;
   VirtualBackend backend;
   backend.Open(input);
-  backend.Present(canvas);
+  backend.PresentWhole(canvas);
   EXPECT_EQ(backend.Now(), kTicksPerFrame);
-  backend.Present(canvas);
+  backend.PresentWhole(canvas);
   EXPECT_EQ(backend.Now(), 2 * kTicksPerFrame);
   backend.PumpEvents(input);
   EXPECT_EQ(backend.Now(), 2 * kTicksPerFrame + kTicksPerMicrosecond);
-  backend.Present(canvas);
+  backend.PresentWhole(canvas);
   EXPECT_EQ(backend.Now(), 3 * kTicksPerFrame);
   EXPECT_EQ(backend.Frames(), 3);
   // Sixty frames are exactly one second: no rounding accumulates.
-  for (int i = 0; i < 57; ++i) backend.Present(canvas);
+  for (int i = 0; i < 57; ++i) backend.PresentWhole(canvas);
   EXPECT_EQ(backend.Now(), kTicksPerSecond);
   // A second of queries alone also reaches the next vertical blank.
   for (int i = 0; i < 16667; ++i) backend.PumpEvents(input);
-  backend.Present(canvas);
+  backend.PresentWhole(canvas);
   EXPECT_EQ(backend.Now(), kTicksPerSecond + 2 * kTicksPerFrame);
 }
 
@@ -57,7 +57,7 @@ TEST(VirtualBackendTest, KeepsACopyOfThePresentedFrame) {
   VirtualBackend backend;
   backend.Open(input);
   canvas.DrawRect(0, 0, 1, 1);
-  backend.Present(canvas);
+  backend.PresentWhole(canvas);
   canvas.Cls();
   EXPECT_EQ(backend.LastFrame()[0], 0xFFFFFFu);
   EXPECT_EQ(backend.LastFrame()[1], 0u);
@@ -73,10 +73,10 @@ TEST(VirtualBackendTest, StepsAreTakenInByTheFirstQueryWhenDue) {
                           {StepKind::Wait, 1},
                           {StepKind::Move, 0, 7, 8}});
   backend.Open(input);
-  backend.Present(canvas);
+  backend.PresentWhole(canvas);
   backend.PumpEvents(input);
   EXPECT_FALSE(input.MouseDown(1));
-  backend.Present(canvas);
+  backend.PresentWhole(canvas);
   EXPECT_FALSE(input.MouseDown(1)) << "nothing is taken in without a query";
   backend.PumpEvents(input);
   EXPECT_TRUE(input.MouseDown(1));
@@ -123,8 +123,8 @@ TEST(VirtualBackendTest, HooksCanStopARun) {
   backend.onPresent = [&] {
     if (++presents == 2) throw StopRun{};
   };
-  backend.Present(canvas);
-  EXPECT_THROW(backend.Present(canvas), StopRun);
+  backend.PresentWhole(canvas);
+  EXPECT_THROW(backend.PresentWhole(canvas), StopRun);
   backend.onPump = [] { throw StopRun{}; };
   EXPECT_THROW(backend.PumpEvents(input), StopRun);
 }

@@ -16,7 +16,7 @@ class RecordingBackend : public Backend {
     input.ClearKeysAndButtons();
     return openSucceeds;
   }
-  void Present(const Canvas& canvas) override { presented.push_back(canvas.Pixel(0, 0)); }
+  void Present(const Canvas& canvas, std::span<const Rect>) override { presented.push_back(canvas.Pixel(0, 0)); }
   void PumpEvents(InputState& input) override {
     ++pumps;
     if (pumps <= static_cast<int>(script.size())) script[pumps - 1](input);

@@ -35,7 +35,7 @@ class ScriptedBackend : public Backend {
   std::function<void()> onPump;  // runs before each event is applied
 
   bool Open(InputState&) override { return true; }
-  void Present(const Canvas&) override { ++presents; }
+  void Present(const Canvas&, std::span<const Rect>) override { ++presents; }
   void PumpEvents(InputState& input) override {
     ++pumps;
     if (onPump) onPump();

@@ -172,7 +172,7 @@ class RealWindow : public ::testing::Test {
   Difference ScreenDifference(const Canvas* present, const Expectation& expected) {
     Difference last{1, "no screenshot could be taken"};
     PollUntil([&] {
-      if (present != nullptr) backend_.Present(*present);
+      if (present != nullptr) backend_.PresentWhole(*present);
       backend_.PumpEvents(input_);
       const auto shot = testing::TakeScreenshot(ScreenshotName());
       if (shot) last = Compare(*shot, expected);
@@ -373,7 +373,7 @@ TEST_F(FullScreenWindow, UncoveredWindowShowsTheLastFrameWithoutANewPresent) {
 TEST_F(FullScreenWindow, PresentsComeAtMostSixtyPerSecond) {
   const Canvas frame = TestFrame();
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i <= 30; ++i) backend_.Present(frame);
+  for (int i = 0; i <= 30; ++i) backend_.PresentWhole(frame);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::nanoseconds(30 * 1'000'000'000LL / 60));
 }
 
@@ -459,7 +459,7 @@ TEST(NoDisplay, OpenFailsAndTheBackendStaysHarmless) {
     EXPECT_FALSE(backend.Open(input)) << "driver '" << driver << "'";
     EXPECT_EQ(backend.Window(), nullptr);
     backend.PumpEvents(input);
-    backend.Present(Canvas{});
+    backend.PresentWhole(Canvas{});
   }
   unsetenv("SDL_VIDEODRIVER");
   if (saved != nullptr) setenv("DISPLAY", previous.c_str(), 1);

@@ -265,7 +265,7 @@ void SdlBackend::Close() {
   columnMap_.clear();
 }
 
-void SdlBackend::Present(const Canvas& canvas) {
+void SdlBackend::Present(const Canvas& canvas, std::span<const Rect> /*changed*/) {
   if (window_ == nullptr) return;
   if (!driverPaces_) std::this_thread::sleep_until(pacer_.NextDeadline(FramePacer::Clock::now()));
   SDL_Surface* target = SDL_GetWindowSurface(window_);

@@ -70,7 +70,7 @@ class SdlBackend final : public Backend {
   SdlBackend& operator=(const SdlBackend&) = delete;
 
   bool Open(InputState& input) override;
-  void Present(const Canvas& canvas) override;
+  void Present(const Canvas& canvas, std::span<const Rect> changed) override;
   void PumpEvents(InputState& input) override;
 
   // Closes the window and SDL; Open may be called again afterwards.

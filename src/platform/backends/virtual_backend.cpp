@@ -29,7 +29,7 @@ bool VirtualBackend::Open(InputState& input) {
   return true;
 }
 
-void VirtualBackend::Present(const Canvas& canvas) {
+void VirtualBackend::Present(const Canvas& canvas, std::span<const Rect> /*changed*/) {
   now_ = (now_ / kTicksPerFrame + 1) * kTicksPerFrame;
   lastPresent_ = now_;
   ++frames_;

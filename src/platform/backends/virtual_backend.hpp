@@ -65,7 +65,7 @@ class VirtualBackend : public Backend {
   explicit VirtualBackend(std::vector<Step> steps = {});
 
   bool Open(InputState& input) override;
-  void Present(const Canvas& canvas) override;
+  void Present(const Canvas& canvas, std::span<const Rect> changed) override;
   void PumpEvents(InputState& input) override;
 
   // Called at the end of every Present and of every PumpEvents; may throw StopRun.

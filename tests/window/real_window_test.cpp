@@ -283,6 +283,16 @@ TEST_F(FullScreenWindow, ButtonIsHeldFromItsDownReportToItsUpReport) {
   }
 }
 
+// SetUp has just seen the focus arrive: a press right after it is the
+// system's report like any other and must not be dropped as the click that
+// gave the window its focus.
+TEST_F(FullScreenWindow, PressTheMomentTheFocusArrivesIsHeld) {
+  client_->PressButton(1, true);
+  EXPECT_TRUE(PumpUntil([&] { return input_.MouseDown(1); }));
+  client_->PressButton(1, false);
+  EXPECT_TRUE(PumpUntil([&] { return !input_.MouseDown(1); }));
+}
+
 TEST_F(FullScreenWindow, KeyPressCountsOneHitUnderItsProgramCode) {
   const std::pair<const char*, int> keys[] = {
       {"Return", kKeyEnter}, {"KP_Enter", kKeyEnter}, {"Escape", kKeyEscape}, {"a", 'a'}, {"space", ' '}};

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <bit>
 #include <cstdio>
@@ -221,6 +222,11 @@ unsigned long XClient::Cover(int x, int y, int width, int height) {
 
 void XClient::DestroyWindow(unsigned long window) {
   XDestroyWindow(display_, window);
+  XSync(display_, False);
+}
+
+void XClient::PressButton(int button, bool down) {
+  XTestFakeButtonEvent(display_, static_cast<unsigned>(button), down ? True : False, CurrentTime);
   XSync(display_, False);
 }
 

@@ -76,6 +76,9 @@ class XClient {
   // A white window over the given screen rectangle; DestroyWindow removes it.
   unsigned long Cover(int x, int y, int width, int height);
   void DestroyWindow(unsigned long window);
+  // Presses or releases X button `button` where the pointer is, through the
+  // XTEST extension: at once, without starting a tool as xdotool needs.
+  void PressButton(int button, bool down);
 
  private:
   _XDisplay* display_;

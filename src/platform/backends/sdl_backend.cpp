@@ -177,6 +177,11 @@ bool SdlBackend::Open(InputState& input) {
   // SDL would turn SIGINT and SIGTERM into quit events, which the program
   // ignores; leave those signals their usual effect.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SDL drops a press that comes within 10 ms of the window gaining the focus,
+  // taking it for the click that raised the window. The program clears its
+  // input when the focus changes and otherwise holds a button from the
+  // system's down report to its up report, so it takes every press.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, ScreenDrivers().c_str(), SDL_HINT_DEFAULT);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
   sdlStarted_ = true;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <thread>
 #include <tuple>
 
 #include "canvas.hpp"
@@ -291,6 +292,31 @@ TEST_F(FullScreenWindow, PressTheMomentTheFocusArrivesIsHeld) {
   EXPECT_TRUE(PumpUntil([&] { return input_.MouseDown(1); }));
   client_->PressButton(1, false);
   EXPECT_TRUE(PumpUntil([&] { return !input_.MouseDown(1); }));
+}
+
+// A loop that only waits for the release, as the buttons and zones do: once it
+// has asked far more often than a frame does, each question sleeps until an
+// event arrives, so a held button costs next to nothing, and the release still
+// ends the loop.
+TEST_F(FullScreenWindow, WaitForAReleaseSleepsUntilTheReleaseArrives) {
+  client_->PressButton(1, true);
+  ASSERT_TRUE(PumpUntil([&] { return input_.MouseDown(1); }));
+  std::thread releaser([] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    testing::XClient().PressButton(1, false);
+  });
+  constexpr long kSpinning = 1'000'000;  // what a second of asking at once comes to, and far more
+  long queries = 0;
+  while (queries < kSpinning) {
+    backend_.PumpEvents(input_);
+    ++queries;
+    if (!input_.MouseDown(1)) break;
+  }
+  releaser.join();
+  EXPECT_FALSE(input_.MouseDown(1)) << "the release was never seen";
+  // A few hundred questions before the loop counts as waiting, then about one
+  // per event or per tenth of a second.
+  EXPECT_LT(queries, 1000);
 }
 
 TEST_F(FullScreenWindow, KeyPressCountsOneHitUnderItsProgramCode) {

@@ -24,6 +24,12 @@ constexpr std::size_t kCanvasRowBytes = sizeof(std::uint32_t) * kScreenWidth;
 constexpr int kTimedPresents = 5;
 constexpr auto kPacedPresentInterval = std::chrono::microseconds(12'500);
 
+// Input queries with nothing presented and nothing arrived after which the
+// program is taken to be waiting for input (a frame makes well under a
+// hundred), and the longest it then sleeps for an event at a time.
+constexpr int kQueriesInAFrame = 256;
+constexpr int kLongestSleepMs = 100;
+
 // SDL falls back to drivers that draw into memory when no screen can be had;
 // running on those would look like success with nothing shown.
 bool ShowsAScreen(const char* videoDriver) {
@@ -268,9 +274,11 @@ void SdlBackend::Close() {
   driverPaces_ = false;
   pacer_ = FramePacer{};
   columnMap_.clear();
+  queriesSincePresent_ = 0;
 }
 
 void SdlBackend::Present(const Canvas& canvas, std::span<const Rect> /*changed*/) {
+  queriesSincePresent_ = 0;
   if (window_ == nullptr) return;
   if (!driverPaces_) std::this_thread::sleep_until(pacer_.NextDeadline(FramePacer::Clock::now()));
   SDL_Surface* target = SDL_GetWindowSurface(window_);
@@ -316,9 +324,21 @@ void SdlBackend::ShowCanvas(const Canvas& canvas, SDL_Surface& target) {
 void SdlBackend::PumpEvents(InputState& input) {
   if (window_ == nullptr) return;
   SDL_PumpEvents();
+  bool tookAny = false;
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     TakeEvent(event, input);
+    tookAny = true;
+  }
+  // A frame asks a few dozen questions at most before it presents; far more
+  // with nothing presented is a loop waiting for input (a held button). Its
+  // next answer can only change with the next event, so sleep until one
+  // arrives instead of asking again at once. The bound lets SDL's own timed
+  // work (a focus change it holds back for a moment) still happen.
+  if (tookAny || ++queriesSincePresent_ <= kQueriesInAFrame) return;
+  if (SDL_WaitEventTimeout(&event, kLongestSleepMs) == 1) {
+    TakeEvent(event, input);
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) TakeEvent(event, input);
   }
 }
 

@@ -98,6 +98,7 @@ class SdlBackend final : public Backend {
   bool driverPaces_ = false;
   FramePacer pacer_;
   std::vector<int> columnMap_;  // canvas column for each viewport column
+  int queriesSincePresent_ = 0;  // input queries that found nothing new since the last present
 };
 
 }  // namespace tug

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,7 @@ struct SequenceCase {
   int sceneLength;
   int frames;
   int changesPerFrame;  // 0: every frame the same
+  friend void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RecordedSequence : public ::testing::TestWithParam<SequenceCase> {};

@@ -22,8 +22,18 @@ struct Peer {
   const char* name;
   const char* peer;
 };
-constexpr std::array<Peer, 6> kPeers{{
+constexpr const char* kColdBaseline = "BM_BaselineMemsetMemcpyCold";
+constexpr const char* kWholePresented = "BM_PresentedBoardFrame/whole";
+constexpr std::array<Peer, 14> kPeers{{
     {"BM_Frame/board", "BM_BoardFrameSdlSoftwareRenderer"},
+    {"BM_BaselineMemsetMemcpyCold", kFrameBaseline},
+    {"BM_PresentedBoardFrame/nothing_changes", kWholePresented},
+    {"BM_PresentedBoardFrame/one_die", kWholePresented},
+    {"BM_PresentedBoardFrame/roll", kWholePresented},
+    {"BM_PresentedBoardFrame/nothing_changes_cold", kColdBaseline},
+    {"BM_PresentedBoardFrame/one_die_cold", kColdBaseline},
+    {"BM_PresentedBoardFrame/roll_cold", kColdBaseline},
+    {"BM_PresentedBoardFrame/whole_cold", kColdBaseline},
     {"BM_AutoRollLongestRun", "BM_RollDiceOnly"},
     {"BM_ReadCommandList1MB/one_line", "BM_ReadFileWhole1MB"},
     {"BM_ReadCommandList1MB/ten_lines", "BM_ReadFileWhole1MB"},
@@ -39,8 +49,10 @@ struct Goal {
   double limit;
   const char* wording;
 };
-constexpr std::array<Goal, 3> kGoals{{
+constexpr std::array<Goal, 4> kGoals{{
     {"BM_Frame/board", kFrameBaseline, 2.0, "board frame within 2x memset+memcpy of a frame"},
+    {"BM_PresentedBoardFrame/nothing_changes", kFrameBaseline, 0.1,
+     "a board frame that changes nothing within a tenth of memset+memcpy"},
     {"BM_Frame/board", "BM_BoardFrameSdlSoftwareRenderer", 1.0, "board frame faster than SDL2's software renderer"},
     {"BM_AutoRollLongestRun", nullptr, 0.5e-3, "longest automatic roll under 0.5 ms"},
 }};
@@ -64,7 +76,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (run.error_occurred) return;
     const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
     if (run.run_type == Run::RT_Aggregate && !median) return;
-    const std::string name = run.run_name.str();
+    // The name without a fixed iteration count, which some benchmarks set.
+    const std::string name = run.run_name.args.empty() ? run.run_name.function_name
+                                                       : run.run_name.function_name + "/" + run.run_name.args;
     if (!median && medians_.count(name) != 0) return;
     if (median) medians_[name] = true;
     seconds_[name] = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);

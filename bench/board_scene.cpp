@@ -1,5 +1,10 @@
 #include "board_scene.hpp"
 
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
 #include "board.hpp"
 #include "command_list.hpp"
 #include "model.hpp"
@@ -11,6 +16,7 @@ namespace tug::bench {
 namespace {
 
 constexpr int kRollsBeforeScene = 4;
+constexpr std::size_t kOtherMemoryBytes = std::size_t{64} << 20;
 
 }  // namespace
 
@@ -48,6 +54,14 @@ void ComposeBoardFrame() {
   DrawCommandLabels();
   BuildOrderLine();
   DrawOrderLine();
+}
+
+void ColdCaches() {
+  static std::vector<std::uint64_t> other(kOtherMemoryBytes / sizeof(std::uint64_t));
+  constexpr std::size_t kPerLine = 64 / sizeof(std::uint64_t);
+  for (std::size_t i = 0; i < other.size(); i += kPerLine) other[i] += 1;  // one write per cache line
+  benchmark::DoNotOptimize(other.data());
+  benchmark::ClobberMemory();
 }
 
 void ComposeTitleFrame() {

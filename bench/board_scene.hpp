@@ -28,6 +28,13 @@ void SetUpTitleScene();
 // one every later frame starts with.
 void SetUpBoardScene();
 
+// Writes 64 MB of other memory, more than any cache holds, so that what is
+// measured next finds none of its own memory cached.
+void ColdCaches();
+// Cold frames spend most of their wall time in ColdCaches, outside the
+// timing: they run a fixed count of frames to keep the run short.
+inline constexpr int kColdFrames = 200;
+
 // One board frame exactly as the board loop composes it, without the present
 // and with no button held.
 void ComposeBoardFrame();

@@ -1,5 +1,7 @@
 // The cost of a frame against the least any frame can cost: clearing the
-// screen and copying one screen-sized picture into it.
+// screen and copying one screen-sized picture into it. These frames are
+// composed and drawn whole, with no screen to present them on; what a
+// presented frame costs is in presented_frame_bench.cpp.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -20,8 +22,9 @@ constexpr std::size_t kFramePixels = std::size_t{kScreenWidth} * kScreenHeight;
 constexpr std::size_t kFrameBytes = kFramePixels * sizeof(std::uint32_t);
 
 // The same memory the board frame uses: the screen, and the background
-// picture as the source of the copy.
-void BM_BaselineMemsetMemcpy(benchmark::State& state) {
+// picture as the source of the copy. Cold, 64 MB of other memory are written
+// before each frame, outside the timing.
+void BaselineFrames(benchmark::State& state, bool cold) {
   SetUpBoardScene();
   if (!backgroundPicture || backgroundPicture->argb.size() != kFramePixels) {
     state.SkipWithError("the default background is not a whole screen");
@@ -30,13 +33,21 @@ void BM_BaselineMemsetMemcpy(benchmark::State& state) {
   std::uint32_t* frame = TheCanvas().Data();
   const std::uint32_t* picture = backgroundPicture->argb.data();
   for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      ColdCaches();
+      state.ResumeTiming();
+    }
     std::memset(frame, 0, kFrameBytes);
     std::memcpy(frame, picture, kFrameBytes);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
 }
+void BM_BaselineMemsetMemcpy(benchmark::State& state) { BaselineFrames(state, false); }
+void BM_BaselineMemsetMemcpyCold(benchmark::State& state) { BaselineFrames(state, true); }
 BENCHMARK(BM_BaselineMemsetMemcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BaselineMemsetMemcpyCold)->Unit(benchmark::kMicrosecond)->Iterations(kColdFrames);
 
 // A screen as the program composes it each frame, from the state it is in.
 struct Screen {

@@ -25,12 +25,15 @@ struct Span {
   bool Empty() const { return begin >= end; }
 };
 
-Span ClipSpan(long long start, long long length, int limit) {
-  const long long begin = std::max<long long>(start, 0);
-  const long long end = std::min<long long>(start + length, limit);
+Span ClipSpan(long long start, long long length, Span within) {
+  const long long begin = std::max<long long>(start, within.begin);
+  const long long end = std::min<long long>(start + length, within.end);
   if (end <= begin) return {};
   return {static_cast<int>(begin), static_cast<int>(end)};
 }
+
+Span Columns(const Rect& r) { return {r.x, r.x + r.w}; }
+Span Rows(const Rect& r) { return {r.y, r.y + r.h}; }
 
 std::uint8_t ClampChannel(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
 
@@ -251,7 +254,26 @@ Canvas::Canvas() : pixels_(static_cast<std::size_t>(kScreenWidth) * kScreenHeigh
   SetColor(255, 255, 255);
 }
 
-void Canvas::Cls() { std::fill(pixels_.begin(), pixels_.end(), 0u); }
+void Canvas::Cls() {
+  if (clip_ == kWholeScreen) {
+    std::fill(pixels_.begin(), pixels_.end(), 0u);
+    return;
+  }
+  for (int row = clip_.y; row < clip_.y + clip_.h; ++row) {
+    std::uint32_t* line = pixels_.data() + static_cast<std::size_t>(row) * kScreenWidth;
+    std::fill(line + clip_.x, line + clip_.x + clip_.w, 0u);
+  }
+}
+
+void Canvas::SetClip(const Rect& clip) {
+  const Span cols = ClipSpan(clip.x, clip.w, Columns(kWholeScreen));
+  const Span rows = ClipSpan(clip.y, clip.h, Rows(kWholeScreen));
+  if (cols.Empty() || rows.Empty()) {
+    clip_ = Rect{};
+    return;
+  }
+  clip_ = Rect{cols.begin, rows.begin, cols.end - cols.begin, rows.end - rows.begin};
+}
 
 void Canvas::SetColor(int r, int g, int b) { color_ = Rgb{ClampChannel(r), ClampChannel(g), ClampChannel(b)}; }
 
@@ -268,8 +290,8 @@ void Canvas::FillRow(int y, int x0, int x1) {
 
 void Canvas::DrawRect(int x, int y, int w, int h) {
   if (w <= 0 || h <= 0) return;
-  const Span cols = ClipSpan(x, w, kScreenWidth);
-  const Span rows = ClipSpan(y, h, kScreenHeight);
+  const Span cols = ClipSpan(x, w, Columns(clip_));
+  const Span rows = ClipSpan(y, h, Rows(clip_));
   if (cols.Empty() || rows.Empty()) return;
   for (int row = rows.begin; row < rows.end; ++row) FillRow(row, cols.begin, cols.end);
 }
@@ -289,13 +311,14 @@ void Canvas::DrawLine(int x1, int y1, int x2, int y2, bool lastPixel) {
   const long long minorDelta = std::llabs(xMajor ? dy : dx);
   const int majorStep = (xMajor ? dx : dy) < 0 ? -1 : 1;
   const int minorStep = (xMajor ? dy : dx) < 0 ? -1 : 1;
-  const int majorLimit = xMajor ? kScreenWidth : kScreenHeight;
-  const int minorLimit = xMajor ? kScreenHeight : kScreenWidth;
+  const Span majorRange = xMajor ? Columns(clip_) : Rows(clip_);
+  const Span minorRange = xMajor ? Rows(clip_) : Columns(clip_);
+  if (majorRange.Empty() || minorRange.Empty()) return;
 
   const long long steps = lastPixel ? majorDelta + 1 : majorDelta;
-  // Steps whose major coordinate lies on screen.
-  long long first = majorStep > 0 ? -majorStart : majorStart - (majorLimit - 1);
-  long long last = majorStep > 0 ? (majorLimit - 1) - majorStart : majorStart;
+  // Steps whose major coordinate lies within the clip.
+  long long first = majorStep > 0 ? majorRange.begin - majorStart : majorStart - (majorRange.end - 1);
+  long long last = majorStep > 0 ? (majorRange.end - 1) - majorStart : majorStart - majorRange.begin;
   first = std::max<long long>(first, 0);
   last = std::min(last, steps - 1);
 
@@ -303,7 +326,7 @@ void Canvas::DrawLine(int x1, int y1, int x2, int y2, bool lastPixel) {
 
   // A row or a column, as every edge of a die is: no offsets to work out.
   if (minorDelta == 0) {
-    if (minorStart < 0 || minorStart >= minorLimit) return;
+    if (minorStart < minorRange.begin || minorStart >= minorRange.end) return;
     const long long from = majorStart + majorStep * first;
     const long long to = majorStart + majorStep * last;
     const auto fixed = static_cast<int>(minorStart);
@@ -327,7 +350,7 @@ void Canvas::DrawLine(int x1, int y1, int x2, int y2, bool lastPixel) {
   auto remainder = static_cast<long long>(numerator % divisor);
   for (long long i = first; i <= last; ++i) {
     const long long minor = minorStart + minorStep * offset;
-    if (minor >= 0 && minor < minorLimit) {
+    if (minor >= minorRange.begin && minor < minorRange.end) {
       const long long major = majorStart + majorStep * i;
       const long long px = xMajor ? major : minor;
       const long long py = xMajor ? minor : major;
@@ -358,8 +381,8 @@ void Canvas::DrawOval(int x, int y, int w, int h) {
 
 template <typename Wide>
 void Canvas::FillOval(int x, int y, int w, int h) {
-  const Span cols = ClipSpan(x, w, kScreenWidth);
-  const Span rows = ClipSpan(y, h, kScreenHeight);
+  const Span cols = ClipSpan(x, w, Columns(clip_));
+  const Span rows = ClipSpan(y, h, Rows(clip_));
   if (cols.Empty() || rows.Empty()) return;
   const long long c = 2LL * x + w;
   const long long d = 2LL * y + h;
@@ -377,8 +400,8 @@ void Canvas::FillOval(int x, int y, int w, int h) {
 }
 
 void Canvas::DrawPicture(const Picture& picture, int x, int y) {
-  const Span cols = ClipSpan(x, picture.width, kScreenWidth);
-  const Span rows = ClipSpan(y, picture.height, kScreenHeight);
+  const Span cols = ClipSpan(x, picture.width, Columns(clip_));
+  const Span rows = ClipSpan(y, picture.height, Rows(clip_));
   if (cols.Empty() || rows.Empty()) return;
   if (picture.argb.size() < static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) return;
   const auto srcTop = static_cast<std::size_t>(rows.begin - static_cast<long long>(y));
@@ -394,8 +417,8 @@ void Canvas::DrawPicture(const Picture& picture, int x, int y) {
 // the set pixels are visited, a few per row, and only written: glyph rows lie
 // a whole page apart, so reading them back would miss the cache every time.
 void Canvas::DrawGlyph(const std::uint8_t* glyph, long long x, int y) {
-  const Span cols = ClipSpan(x, kGlyphWidth, kScreenWidth);
-  const Span rows = ClipSpan(y, kGlyphHeight, kScreenHeight);
+  const Span cols = ClipSpan(x, kGlyphWidth, Columns(clip_));
+  const Span rows = ClipSpan(y, kGlyphHeight, Rows(clip_));
   if (cols.Empty() || rows.Empty()) return;
   const std::uint32_t ink = PackRgb(color_);
   // Bit 7 - i stands for the pixel at x + i; those off screen are masked out.
@@ -409,15 +432,7 @@ void Canvas::DrawGlyph(const std::uint8_t* glyph, long long x, int y) {
 }
 
 int Canvas::DrawText(std::string_view text, int x, int y) {
-  int penX = x;
-  for (const char ch : text) {
-    if (penX >= kScreenWidth) break;
-    const std::uint8_t* glyph = GlyphRows(static_cast<unsigned char>(ch));
-    if (glyph == nullptr) continue;
-    DrawGlyph(glyph, penX, y);
-    penX += kGlyphWidth;  // cannot overflow: penX was below the screen width
-  }
-  return penX;
+  return LayOutText(text, x, [&](const std::uint8_t* glyph, unsigned char, int penX) { DrawGlyph(glyph, penX, y); });
 }
 
 }  // namespace tug

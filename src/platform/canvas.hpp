@@ -12,10 +12,15 @@
 //  - Ovals are filled and sampled at pixel centres.
 //  - Every operation is clipped to the screen: no argument makes it write
 //    outside the framebuffer.
+//  - A clip rectangle, the whole screen unless set, narrows every operation
+//    (Cls included) further: inside it each writes exactly the pixels it
+//    writes without it, outside it none.
 #include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
+
+#include "font.hpp"
 
 namespace tug {
 
@@ -44,6 +49,25 @@ inline constexpr Rect kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
 
 struct Picture;
 
+// Lays text out in the built-in 8 x 16 font from x: calls
+// place(glyphRows, code, penX) for every character that has a glyph, in
+// order, and returns where the next character would go. Bytes outside 32..127
+// take no room; once the pen is past the right edge the rest of the text is
+// not looked at.
+template <typename Place>
+int LayOutText(std::string_view text, int x, Place&& place) {
+  int penX = x;
+  for (const char ch : text) {
+    if (penX >= kScreenWidth) break;
+    const auto code = static_cast<unsigned char>(ch);
+    const std::uint8_t* glyph = GlyphRows(code);
+    if (glyph == nullptr) continue;
+    place(glyph, code, penX);
+    penX += kGlyphWidth;  // cannot overflow: penX was below the screen width
+  }
+  return penX;
+}
+
 class Canvas {
  public:
   Canvas();
@@ -53,6 +77,11 @@ class Canvas {
   // Channels outside 0..255 are clamped.
   void SetColor(int r, int g, int b);
   Rgb Color() const { return color_; }
+
+  // Limits every later operation to `clip` (cut to the screen; empty when it
+  // misses the screen) until it is set again.
+  void SetClip(const Rect& clip);
+  const Rect& Clip() const { return clip_; }
 
   // Fills columns x..x+w-1 of rows y..y+h-1.
   void DrawRect(int x, int y, int w, int h);
@@ -83,6 +112,7 @@ class Canvas {
 
   std::vector<std::uint32_t> pixels_;
   Rgb color_{255, 255, 255};
+  Rect clip_ = kWholeScreen;
 };
 
 }  // namespace tug

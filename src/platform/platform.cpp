@@ -1,9 +1,26 @@
 #include "platform.hpp"
 
+#include "frame_recorder.hpp"
+
 namespace tug {
 namespace {
 
 Backend* activeBackend = nullptr;
+bool damageTracking = true;
+
+Canvas& CanvasStorage() {
+  static Canvas canvas;
+  return canvas;
+}
+
+// Frames are recorded only for a screen to show them on: without one, drawing
+// goes straight to the canvas, where the caller reads it.
+FrameRecorder& Recorder() {
+  static FrameRecorder recorder(CanvasStorage());
+  return recorder;
+}
+
+void UpdateRecording() { Recorder().SetRecording(activeBackend != nullptr && damageTracking); }
 
 // Every input query sees the events that arrived before it was asked.
 InputState& FreshInput() {
@@ -13,38 +30,45 @@ InputState& FreshInput() {
 
 }  // namespace
 
-void UseBackend(Backend* backend) { activeBackend = backend; }
-
-Canvas& TheCanvas() {
-  static Canvas canvas;
-  return canvas;
+void UseBackend(Backend* backend) {
+  activeBackend = backend;
+  UpdateRecording();
 }
+
+void SetDamageTracking(bool on) {
+  damageTracking = on;
+  UpdateRecording();
+}
+
+Canvas& TheCanvas() { return Recorder().HandOut(); }
 
 InputState& TheInput() {
   static InputState input;
   return input;
 }
 
-bool OpenDisplay() { return activeBackend != nullptr && activeBackend->Open(TheInput()); }
+bool OpenDisplay() {
+  Recorder().ForgetShown();
+  return activeBackend != nullptr && activeBackend->Open(TheInput());
+}
 
-void Cls() { TheCanvas().Cls(); }
+void Cls() { Recorder().Cls(); }
 
 void Flip() {
-  if (activeBackend != nullptr) activeBackend->PresentWhole(TheCanvas());
+  const std::span<const Rect> changed = Recorder().EndFrame();
+  if (activeBackend != nullptr) activeBackend->Present(CanvasStorage(), changed);
 }
 
-void SetColor(int r, int g, int b) { TheCanvas().SetColor(r, g, b); }
-void DrawRect(int x, int y, int w, int h) { TheCanvas().DrawRect(x, y, w, h); }
-void DrawLine(int x1, int y1, int x2, int y2, bool lastPixel) {
-  TheCanvas().DrawLine(x1, y1, x2, y2, lastPixel);
-}
-void DrawOval(int x, int y, int w, int h) { TheCanvas().DrawOval(x, y, w, h); }
+void SetColor(int r, int g, int b) { Recorder().SetColor(r, g, b); }
+void DrawRect(int x, int y, int w, int h) { Recorder().DrawRect(x, y, w, h); }
+void DrawLine(int x1, int y1, int x2, int y2, bool lastPixel) { Recorder().DrawLine(x1, y1, x2, y2, lastPixel); }
+void DrawOval(int x, int y, int w, int h) { Recorder().DrawOval(x, y, w, h); }
 
 void DrawPicture(const Picture* picture, int x, int y) {
-  if (picture != nullptr) TheCanvas().DrawPicture(*picture, x, y);
+  if (picture != nullptr) Recorder().DrawPicture(*picture, x, y);
 }
 
-int DrawText(std::string_view text, int x, int y) { return TheCanvas().DrawText(text, x, y); }
+int DrawText(std::string_view text, int x, int y) { return Recorder().DrawText(text, x, y); }
 
 int MouseX() { return FreshInput().MouseX(); }
 int MouseY() { return FreshInput().MouseY(); }

@@ -10,12 +10,22 @@
 
 namespace tug {
 
-// Makes `backend` the active one (not owned); nullptr means none.
+// Makes `backend` the active one (not owned); nullptr means none. The next
+// frame presented on it is counted as wholly changed.
 void UseBackend(Backend* backend);
+// While a backend is active, each frame from its Cls is recorded and drawn at
+// Flip, only where it differs from the frame before (on by default; off,
+// frames are drawn as they are made and presented whole). A picture drawn in
+// a frame must then live until the frame's Flip, the next Cls or a call of
+// TheCanvas().
+void SetDamageTracking(bool on);
+// The canvas with everything drawn so far on it. What is done to it through
+// this reference is not tracked, so the frame under way is presented whole.
 Canvas& TheCanvas();
 InputState& TheInput();
 
 // Opens the display through the active backend; false when none can be had.
+// The first frame presented after it is counted as wholly changed.
 bool OpenDisplay();
 
 void Cls();

@@ -61,6 +61,36 @@ TEST(CanvasToView, FindsTheFirstOffsetShowingThePosition) {
   }
 }
 
+// The viewport pixels that show a changed canvas rectangle are exactly those
+// whose nearest-neighbour canvas pixel lies in it, whatever the scale.
+TEST(ViewOfCanvasRect, HoldsExactlyTheViewPixelsShowingTheRectangle) {
+  const Rect rects[] = {{0, 0, 1024, 768}, {0, 0, 1, 1},         {1023, 767, 1, 1}, {52, 130, 41, 41},
+                        {10, 10, 160, 16}, {-50, 700, 100, 500}, {500, 300, 0, 10}, {2000, 10, 5, 5},
+                        {1, 1, 1, 1},      {511, 383, 3, 3}};
+  // The first offset and the count of the view offsets that show canvas
+  // positions begin..begin+length-1, found one by one.
+  const auto showing = [](int viewSize, int canvasSize, int begin, int length) {
+    std::pair<int, int> found{0, 0};
+    for (int offset = 0; offset < viewSize; ++offset) {
+      const int pos = ViewToCanvas(offset, viewSize, canvasSize);
+      if (pos < begin || static_cast<long long>(pos) >= static_cast<long long>(begin) + length) continue;
+      if (found.second == 0) found.first = offset;
+      ++found.second;
+    }
+    return found;
+  };
+  for (const auto& [width, height] : {std::pair{1024, 768}, {1280, 1024}, {1920, 1080}, {800, 600}, {300, 200}}) {
+    const Viewport view = FitCanvas(width, height);
+    for (const Rect& rect : rects) {
+      const auto [x, w] = showing(view.w, kScreenWidth, rect.x, rect.w);
+      const auto [y, h] = showing(view.h, kScreenHeight, rect.y, rect.h);
+      const ViewBlock expected = w > 0 && h > 0 ? ViewBlock{x, y, w, h} : ViewBlock{};
+      EXPECT_EQ(ViewOfCanvasRect(rect, view), expected)
+          << width << "x" << height << " rect " << rect.x << "," << rect.y << " " << rect.w << "x" << rect.h;
+    }
+  }
+}
+
 TEST(ProgramKey, EnterAndEscapeHaveFixedCodesOthersBelow256StandForThemselves) {
   struct Case {
     std::int32_t sdl;

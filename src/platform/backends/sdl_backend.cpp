@@ -90,27 +90,47 @@ void FillBars(SDL_Surface& target, const Viewport& view) {
   }
 }
 
-// Copies the canvas into a view.w x view.h block of 32-bit pixels starting at
+// Copies the block of a viewport into 32-bit pixels whose viewport origin is
 // `dst`, rows `pitch` bytes apart, nearest neighbour, OR-ing in `opaque`.
-void CopyCanvas(const std::uint32_t* canvas, const Viewport& view, const std::vector<int>& columnMap,
-                std::uint8_t* dst, int pitch, std::uint32_t opaque) {
+void CopyCanvas(const std::uint32_t* canvas, const Viewport& view, const ViewBlock& block,
+                const std::vector<int>& columnMap, std::uint8_t* dst, int pitch, std::uint32_t opaque) {
   const bool sameSize = view.w == kScreenWidth && view.h == kScreenHeight;
+  const auto width = static_cast<std::size_t>(block.w);
   int previousRow = -1;
-  for (int y = 0; y < view.h; ++y) {
-    auto* out = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * pitch);
+  for (int y = block.y; y < block.y + block.h; ++y) {
+    auto* out = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * pitch) + block.x;
     const int row = ViewToCanvas(y, view.h, kScreenHeight);
     const std::uint32_t* in = canvas + static_cast<std::ptrdiff_t>(row) * kScreenWidth;
     if (sameSize && opaque == 0) {
-      std::memcpy(out, in, kCanvasRowBytes);
+      std::memcpy(out, in + block.x, width * sizeof(std::uint32_t));
     } else if (row == previousRow) {
       // Scaled up: this row repeats the one above.
-      std::memcpy(out, dst + static_cast<std::ptrdiff_t>(y - 1) * pitch,
-                  sizeof(std::uint32_t) * static_cast<std::size_t>(view.w));
+      std::memcpy(out, reinterpret_cast<const std::uint8_t*>(out) - pitch, width * sizeof(std::uint32_t));
     } else {
-      for (int x = 0; x < view.w; ++x) out[x] = in[columnMap[static_cast<std::size_t>(x)]] | opaque;
+      for (int x = block.x; x < block.x + block.w; ++x) *out++ = in[columnMap[static_cast<std::size_t>(x)]] | opaque;
     }
     previousRow = row;
   }
+}
+
+// Marks the window for a whole repaint when SDL reports that it was uncovered
+// or changed size (which also gives it a new surface). A watch sees every
+// event as it is queued, so the input handling is left alone.
+int SDLCALL WatchWindow(void* repaintWhole, SDL_Event* event) {
+  if (event->type != SDL_WINDOWEVENT) return 0;
+  switch (event->window.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      *static_cast<bool*>(repaintWhole) = true;
+      break;
+    default:
+      break;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -138,12 +158,35 @@ int ViewToCanvas(int offset, int viewSize, int canvasSize) {
   return static_cast<int>((2 * std::int64_t{offset} + 1) * canvasSize / (2 * std::int64_t{viewSize}));
 }
 
-int CanvasToView(int canvasPos, int viewSize, int canvasSize) {
-  // Smallest offset d with (2d + 1) * canvasSize >= 2 * viewSize * canvasPos.
+namespace {
+
+// The smallest offset d >= 0 that shows canvas coordinate `canvasPos` or one
+// beyond it, or viewSize when none does: the smallest d with
+// (2d + 1) * canvasSize >= 2 * viewSize * canvasPos.
+int FirstViewShowing(int canvasPos, int viewSize, int canvasSize) {
   const std::int64_t need = 2 * std::int64_t{viewSize} * canvasPos - canvasSize;
   if (need <= 0) return 0;
   const std::int64_t step = 2 * std::int64_t{canvasSize};
-  return static_cast<int>(std::min<std::int64_t>((need + step - 1) / step, viewSize - 1));
+  return static_cast<int>(std::min<std::int64_t>((need + step - 1) / step, viewSize));
+}
+
+}  // namespace
+
+int CanvasToView(int canvasPos, int viewSize, int canvasSize) {
+  return std::min(FirstViewShowing(canvasPos, viewSize, canvasSize), viewSize - 1);
+}
+
+ViewBlock ViewOfCanvasRect(const Rect& rect, const Viewport& view) {
+  const int left = std::clamp(rect.x, 0, kScreenWidth);
+  const int top = std::clamp(rect.y, 0, kScreenHeight);
+  const int right = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{rect.x} + rect.w, left, kScreenWidth));
+  const int bottom = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{rect.y} + rect.h, top, kScreenHeight));
+  const int x0 = FirstViewShowing(left, view.w, kScreenWidth);
+  const int y0 = FirstViewShowing(top, view.h, kScreenHeight);
+  const int x1 = right == kScreenWidth ? view.w : FirstViewShowing(right, view.w, kScreenWidth);
+  const int y1 = bottom == kScreenHeight ? view.h : FirstViewShowing(bottom, view.h, kScreenHeight);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
 }
 
 std::optional<int> ProgramKey(std::int32_t sdlKeycode) {
@@ -195,6 +238,8 @@ bool SdlBackend::Open(InputState& input) {
     Close();
     return false;
   }
+  SDL_AddEventWatch(WatchWindow, &repaintWhole_);
+  watching_ = true;
   arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   if (arrow_ != nullptr) SDL_SetCursor(arrow_);
   SDL_ShowCursor(SDL_ENABLE);
@@ -262,6 +307,7 @@ void SdlBackend::ResetInput(InputState& input) {
 }
 
 void SdlBackend::Close() {
+  if (watching_) SDL_DelEventWatch(WatchWindow, &repaintWhole_);
   if (staging_ != nullptr) SDL_FreeSurface(staging_);
   if (arrow_ != nullptr) SDL_FreeCursor(arrow_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -270,6 +316,9 @@ void SdlBackend::Close() {
   arrow_ = nullptr;
   window_ = nullptr;
   sdlStarted_ = false;
+  watching_ = false;
+  repaintWhole_ = true;
+  shownSurface_ = nullptr;
   exactMode_ = false;
   driverPaces_ = false;
   pacer_ = FramePacer{};
@@ -277,48 +326,83 @@ void SdlBackend::Close() {
   queriesSincePresent_ = 0;
 }
 
-void SdlBackend::Present(const Canvas& canvas, std::span<const Rect> /*changed*/) {
+// Only the changed rectangles are copied and handed to SDL; a frame with none
+// sends nothing but is still paced. A new or resized surface, or an uncovered
+// window, is painted whole.
+void SdlBackend::Present(const Canvas& canvas, std::span<const Rect> changed) {
   queriesSincePresent_ = 0;
   if (window_ == nullptr) return;
-  if (!driverPaces_) std::this_thread::sleep_until(pacer_.NextDeadline(FramePacer::Clock::now()));
   SDL_Surface* target = SDL_GetWindowSurface(window_);
-  if (target == nullptr) return;
-  ShowCanvas(canvas, *target);
-  SDL_UpdateWindowSurface(window_);
+  const bool whole = target != nullptr && (repaintWhole_ || target != shownSurface_ || target->w != shownSize_.w ||
+                                           target->h != shownSize_.h);
+  const bool sends = whole || (target != nullptr && !changed.empty());
+  // The grid is kept on every frame, so that frames that send nothing wait in
+  // step with those that the driver holds to the vertical blank.
+  const auto deadline = pacer_.NextDeadline(FramePacer::Clock::now());
+  if (!driverPaces_ || !sends) std::this_thread::sleep_until(deadline);
+  if (!sends) return;
+  if (whole) {
+    repaintWhole_ = false;
+    shownSurface_ = target;
+    shownSize_ = Viewport{0, 0, target->w, target->h};
+    ShowCanvas(canvas, *target, std::span<const Rect>(&kWholeScreen, 1));
+    SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  std::vector<SDL_Rect> shown;
+  for (const ViewBlock& block : ShowCanvas(canvas, *target, changed)) shown.push_back({block.x, block.y, block.w, block.h});
+  if (!shown.empty()) SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
 }
 
-void SdlBackend::ShowCanvas(const Canvas& canvas, SDL_Surface& target) {
+std::vector<ViewBlock> SdlBackend::ShowCanvas(const Canvas& canvas, SDL_Surface& target,
+                                              std::span<const Rect> changed) {
   const Viewport view = FitCanvas(target.w, target.h);
-  if (view.w <= 0 || view.h <= 0) return;
-  FillBars(target, view);
+  if (view.w <= 0 || view.h <= 0) return {};
+  const bool whole = changed.size() == 1 && changed[0] == kWholeScreen;
+  if (whole) FillBars(target, view);
   if (columnMap_.size() != static_cast<std::size_t>(view.w)) {
     columnMap_.resize(static_cast<std::size_t>(view.w));
     for (int x = 0; x < view.w; ++x) {
       columnMap_[static_cast<std::size_t>(x)] = ViewToCanvas(x, view.w, kScreenWidth);
     }
   }
+  std::vector<ViewBlock> blocks;
+  for (const Rect& rect : changed) {
+    const ViewBlock block = ViewOfCanvasRect(rect, view);
+    if (block.w > 0 && block.h > 0) blocks.push_back(block);
+  }
+  // The same blocks in window coordinates.
+  std::vector<ViewBlock> shown;
+  for (const ViewBlock& block : blocks) shown.push_back({view.x + block.x, view.y + block.y, block.w, block.h});
 
   if (SharesCanvasLayout(*target.format)) {
-    if (SDL_LockSurface(&target) != 0) return;
+    if (SDL_LockSurface(&target) != 0) return {};
     auto* origin = static_cast<std::uint8_t*>(target.pixels) +
                    static_cast<std::ptrdiff_t>(view.y) * target.pitch +
                    static_cast<std::ptrdiff_t>(view.x) * 4;
-    CopyCanvas(canvas.Data(), view, columnMap_, origin, target.pitch, target.format->Amask);
+    for (const ViewBlock& block : blocks) {
+      CopyCanvas(canvas.Data(), view, block, columnMap_, origin, target.pitch, target.format->Amask);
+    }
     SDL_UnlockSurface(&target);
-    return;
+    return shown;
   }
 
   // Any other pixel layout: scale into a surface of the canvas's layout, then
-  // let SDL convert it into place.
+  // let SDL convert each block into place.
   if (staging_ == nullptr || staging_->w != view.w || staging_->h != view.h) {
     if (staging_ != nullptr) SDL_FreeSurface(staging_);
     staging_ = SDL_CreateRGBSurfaceWithFormat(0, view.w, view.h, 32, SDL_PIXELFORMAT_RGB888);
-    if (staging_ == nullptr) return;
+    if (staging_ == nullptr) return {};
   }
-  CopyCanvas(canvas.Data(), view, columnMap_, static_cast<std::uint8_t*>(staging_->pixels),
-             staging_->pitch, 0);
-  SDL_Rect place{view.x, view.y, view.w, view.h};
-  SDL_BlitSurface(staging_, nullptr, &target, &place);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const ViewBlock& block = blocks[i];
+    CopyCanvas(canvas.Data(), view, block, columnMap_, static_cast<std::uint8_t*>(staging_->pixels),
+               staging_->pitch, 0);
+    SDL_Rect from{block.x, block.y, block.w, block.h};
+    SDL_Rect place{shown[i].x, shown[i].y, block.w, block.h};
+    SDL_BlitSurface(staging_, &from, &target, &place);
+  }
+  return shown;
 }
 
 void SdlBackend::PumpEvents(InputState& input) {

@@ -39,6 +39,16 @@ int ViewToCanvas(int offset, int viewSize, int canvasSize);
 // The first viewport offset that shows canvas coordinate `canvasPos`.
 int CanvasToView(int canvasPos, int viewSize, int canvasSize);
 
+// A block of viewport pixels: offsets x..x+w-1 of rows y..y+h-1.
+struct ViewBlock {
+  int x = 0, y = 0, w = 0, h = 0;
+  friend bool operator==(const ViewBlock&, const ViewBlock&) = default;
+};
+// The viewport pixels that show canvas pixels of `rect` (cut to the canvas):
+// exactly those whose nearest-neighbour canvas pixel lies in it; empty when
+// the scaling shows none of them.
+ViewBlock ViewOfCanvasRect(const Rect& rect, const Viewport& view);
+
 // The program's key code for an SDL key code: Enter (main and keypad) is 13,
 // Escape 27, other codes below 256 stand for themselves; none for the rest.
 std::optional<int> ProgramKey(std::int32_t sdlKeycode);
@@ -85,7 +95,9 @@ class SdlBackend final : public Backend {
  private:
   bool OpenWindow();
   void MeasureDriverPacing();
-  void ShowCanvas(const Canvas& canvas, SDL_Surface& target);
+  // Copies the changed canvas rectangles into the target (with the bars when
+  // the whole screen changed); returns the window rectangles that now differ.
+  std::vector<ViewBlock> ShowCanvas(const Canvas& canvas, SDL_Surface& target, std::span<const Rect> changed);
   void ResetInput(InputState& input);
   void TakeEvent(const SDL_Event& event, InputState& input);
   void PointerAt(int windowX, int windowY, InputState& input) const;
@@ -94,6 +106,12 @@ class SdlBackend final : public Backend {
   SDL_Cursor* arrow_ = nullptr;
   SDL_Surface* staging_ = nullptr;  // for window surfaces not in 0x00RRGGBB
   bool sdlStarted_ = false;
+  bool watching_ = false;
+  // Set when the window must be painted whole at the next present.
+  bool repaintWhole_ = true;
+  // The surface last painted whole, and its size: another one is new.
+  const SDL_Surface* shownSurface_ = nullptr;
+  Viewport shownSize_;
   bool exactMode_ = false;
   bool driverPaces_ = false;
   FramePacer pacer_;

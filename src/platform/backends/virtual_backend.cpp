@@ -29,12 +29,25 @@ bool VirtualBackend::Open(InputState& input) {
   return true;
 }
 
-void VirtualBackend::Present(const Canvas& canvas, std::span<const Rect> /*changed*/) {
+void VirtualBackend::Present(const Canvas& canvas, std::span<const Rect> changed) {
   now_ = (now_ / kTicksPerFrame + 1) * kTicksPerFrame;
   lastPresent_ = now_;
   ++frames_;
-  std::copy_n(canvas.Data(), kPixelCount, lastFrame_.begin());
+  lastChanged_.assign(changed.begin(), changed.end());
+  for (const Rect& rect : changed) CopyRect(canvas, rect);
   if (onPresent) onPresent();
+}
+
+// Only what changed is copied; the rest of the kept frame is already the canvas's.
+void VirtualBackend::CopyRect(const Canvas& canvas, const Rect& rect) {
+  const auto left = std::clamp<long long>(rect.x, 0, kScreenWidth);
+  const auto right = std::clamp<long long>(rect.x + static_cast<long long>(rect.w), left, kScreenWidth);
+  const auto top = std::clamp<long long>(rect.y, 0, kScreenHeight);
+  const auto bottom = std::clamp<long long>(rect.y + static_cast<long long>(rect.h), top, kScreenHeight);
+  for (long long row = top; row < bottom; ++row) {
+    const auto start = static_cast<std::size_t>(row * kScreenWidth + left);
+    std::copy_n(canvas.Data() + start, right - left, lastFrame_.begin() + static_cast<std::ptrdiff_t>(start));
+  }
 }
 
 void VirtualBackend::PumpEvents(InputState& input) {

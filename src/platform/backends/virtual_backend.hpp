@@ -78,6 +78,8 @@ class VirtualBackend : public Backend {
   Ticks LastPresentTime() const { return lastPresent_; }
   // The last presented frame, 0x00RRGGBB; black after opening.
   const std::vector<std::uint32_t>& LastFrame() const { return lastFrame_; }
+  // The rectangles the last Present was told had changed.
+  const std::vector<Rect>& LastChanged() const { return lastChanged_; }
 
   bool AllStepsTakenIn() const { return next_ == steps_.size(); }
   // The moment the last step was taken in (0 for an empty list).
@@ -91,6 +93,7 @@ class VirtualBackend : public Backend {
  private:
   bool Due(const Step& step) const;
   void Apply(const Step& step, InputState& input);
+  void CopyRect(const Canvas& canvas, const Rect& rect);
 
   std::vector<Step> steps_;
   std::size_t next_ = 0;
@@ -101,6 +104,7 @@ class VirtualBackend : public Backend {
   Ticks lastPresent_ = 0;
   int frames_ = 0;
   std::vector<std::uint32_t> lastFrame_;
+  std::vector<Rect> lastChanged_;
   int closeRequests_ = 0;
   bool focused_ = true;
 };

@@ -1,0 +1,166 @@
+#pragma once
+// Frames kept as lists of drawing calls, so that a frame that shows nothing
+// new costs a comparison and nothing else.
+//
+// From a Cls on, a FrameRecorder keeps each drawing call of the frame with
+// everything that decides its pixels: the arguments, the drawing colour in
+// effect, the picture's identity (its address, pixels and size: pictures do
+// not change while they are drawn) and, for text, only the glyphs that can
+// reach the screen and where they go. When the frame ends its calls are
+// compared with those of the frame shown before; the rectangles of the calls
+// that differ, old and new, are the damage, and only they are drawn again: the
+// whole new frame replayed with the canvas clipped to each rectangle.
+//
+// Why that is exact: no drawing call reads the screen (nothing is blended), so
+// a pixel's value is written by the last call that covers it, or is black. A
+// pixel outside every differing call is covered, in both frames, by the same
+// calls in the same order, and keeps its value.
+//
+// A picture drawn while recording must live until the frame ends, the next
+// Cls or the canvas is handed out (Canvas()).
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "canvas.hpp"
+
+namespace tug {
+
+struct Picture;
+
+// One drawing call with what decides its pixels.
+struct DrawCall {
+  enum class Kind : std::uint8_t { Rect, Line, Oval, Picture, Text };
+  Kind kind = Kind::Rect;
+  bool lastPixel = false;
+  Rgb colour;
+  // A box's x, y, w, h; a line's x1, y1, x2, y2; a picture's x, y, width,
+  // height; text's first visible glyph x, y.
+  std::array<int, 4> args{};
+  const Picture* picture = nullptr;
+  const std::uint32_t* pixels = nullptr;
+  // Text: the visible glyph codes, a slice of the record's glyph store.
+  std::uint32_t firstGlyph = 0;
+  std::uint32_t glyphCount = 0;
+  // The on-screen box that holds every pixel the call writes; never empty.
+  Rect bounds;
+};
+
+// The calls of one frame from its Cls, in order. Calls that write no pixel
+// are left out.
+class FrameRecord {
+ public:
+  // A frame of this many calls is drawn straight instead; nothing that the
+  // program draws comes near it.
+  static constexpr std::size_t kMaxCalls = 1 << 14;
+
+  void Clear();
+  std::size_t Size() const { return calls_.size(); }
+  bool Full() const { return calls_.size() >= kMaxCalls; }
+  const DrawCall& Call(std::size_t i) const { return calls_[i]; }
+
+  void AddRect(Rgb colour, int x, int y, int w, int h);
+  void AddLine(Rgb colour, int x1, int y1, int x2, int y2, bool lastPixel);
+  void AddOval(Rgb colour, int x, int y, int w, int h);
+  void AddPicture(Rgb colour, const Picture& picture, int x, int y);
+  // Returns where the next character would go, as Canvas::DrawText does.
+  int AddText(Rgb colour, std::string_view text, int x, int y);
+
+  // Draws every call on the canvas, within its clip, each in its colour; the
+  // canvas's drawing colour is left as it was.
+  void Replay(Canvas& canvas) const;
+  // Whether call i of this record draws what call j of `other` draws.
+  bool Same(std::size_t i, const FrameRecord& other, std::size_t j) const;
+
+ private:
+  void Add(DrawCall call);
+  std::string_view Glyphs(const DrawCall& call) const;
+
+  std::vector<DrawCall> calls_;
+  std::vector<char> glyphs_;
+};
+
+// The changed part of a frame: a few disjoint rectangles, or the whole screen
+// when most of it changed.
+class Damage {
+ public:
+  static constexpr std::size_t kMaxRects = 8;
+
+  void Clear() { count_ = 0; }
+  void MakeWhole();
+  // Adds the part of `r` on screen, merging rectangles that touch it; past
+  // kMaxRects the two whose union wastes least are merged.
+  void Add(const Rect& r);
+  // The whole screen once the rectangles cover more than half of it.
+  void Settle();
+  std::span<const Rect> Rects() const { return {rects_.data(), count_}; }
+  bool Whole() const { return count_ == 1 && rects_[0] == kWholeScreen; }
+
+ private:
+  void MergeClosestPair();
+
+  std::array<Rect, kMaxRects + 1> rects_{};
+  std::size_t count_ = 0;
+};
+
+// The damage between two frames: the boxes of the calls that differ once the
+// longest equal opening and closing runs of calls are set aside.
+void FindDamage(const FrameRecord& before, const FrameRecord& after, Damage& damage);
+
+// Stands between the drawing calls and the canvas. While recording is on,
+// a frame begun by Cls is recorded and drawn when it ends; anything drawn
+// outside such a frame goes straight to the canvas and makes the frame count
+// as wholly changed. While off, every call draws at once, as on a bare canvas.
+class FrameRecorder {
+ public:
+  explicit FrameRecorder(Canvas& canvas) : canvas_(canvas) {}
+
+  // Turning recording off first draws what is pending. Either way the next
+  // frame is drawn and counted whole.
+  void SetRecording(bool on);
+  // The screen no longer shows the last frame (a new display): the next
+  // frame is counted whole.
+  void ForgetShown() { screenCurrent_ = false; }
+
+  void Cls();
+  void SetColor(int r, int g, int b) { canvas_.SetColor(r, g, b); }
+  void DrawRect(int x, int y, int w, int h);
+  void DrawLine(int x1, int y1, int x2, int y2, bool lastPixel);
+  void DrawOval(int x, int y, int w, int h);
+  void DrawPicture(const Picture& picture, int x, int y);
+  int DrawText(std::string_view text, int x, int y);
+
+  // Ends the frame: brings the canvas up to it and returns the rectangles
+  // that differ from the frame ended before (empty when none does), valid
+  // until the next call.
+  std::span<const Rect> EndFrame();
+  // Draws what is pending and hands the canvas out: what is done to it is
+  // not known, so the frame counts as wholly changed.
+  Canvas& HandOut();
+
+ private:
+  // Whether the next drawing call is to be recorded; false once the record
+  // is full, whose frame then goes on straight.
+  bool RecordNext();
+  void DrawPending();
+  void Redraw(const Damage& damage);
+
+  Canvas& canvas_;
+  FrameRecord current_;
+  FrameRecord shown_;
+  Damage damage_;
+  bool on_ = false;
+  // The frame under way is being recorded (it began with Cls while on).
+  bool recording_ = false;
+  // The canvas was drawn on straight, or handed out, in the frame under way.
+  bool touched_ = false;
+  // The canvas holds exactly shown_'s frame.
+  bool shownKnown_ = false;
+  // The screen shows the canvas as the last frame left it.
+  bool screenCurrent_ = false;
+};
+
+}  // namespace tug

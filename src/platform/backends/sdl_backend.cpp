@@ -29,6 +29,9 @@ constexpr auto kPacedPresentInterval = std::chrono::microseconds(12'500);
 // hundred), and the longest it then sleeps for an event at a time.
 constexpr int kQueriesInAFrame = 256;
 constexpr int kLongestSleepMs = 100;
+// The longest an event waits on the window system's connection for the next
+// read: frames are 16.7 ms apart, so this is one read per frame.
+constexpr auto kReadInterval = std::chrono::milliseconds(1);
 
 // SDL falls back to drivers that draw into memory when no screen can be had;
 // running on those would look like success with nothing shown.
@@ -324,6 +327,7 @@ void SdlBackend::Close() {
   pacer_ = FramePacer{};
   columnMap_.clear();
   queriesSincePresent_ = 0;
+  lastRead_ = {};
 }
 
 // Only the changed rectangles are copied and handed to SDL; a frame with none
@@ -407,7 +411,14 @@ std::vector<ViewBlock> SdlBackend::ShowCanvas(const Canvas& canvas, SDL_Surface&
 
 void SdlBackend::PumpEvents(InputState& input) {
   if (window_ == nullptr) return;
-  SDL_PumpEvents();
+  // Reading the window system's connection is a system call, and a frame asks
+  // its dozen questions within microseconds: they share one read, so an event
+  // reaches the program at most a millisecond after it arrived.
+  const auto now = FramePacer::Clock::now();
+  if (now - lastRead_ >= kReadInterval) {
+    SDL_PumpEvents();
+    lastRead_ = now;
+  }
   bool tookAny = false;
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
@@ -420,7 +431,9 @@ void SdlBackend::PumpEvents(InputState& input) {
   // arrives instead of asking again at once. The bound lets SDL's own timed
   // work (a focus change it holds back for a moment) still happen.
   if (tookAny || ++queriesSincePresent_ <= kQueriesInAFrame) return;
-  if (SDL_WaitEventTimeout(&event, kLongestSleepMs) == 1) {
+  const bool arrived = SDL_WaitEventTimeout(&event, kLongestSleepMs) == 1;
+  lastRead_ = FramePacer::Clock::now();
+  if (arrived) {
     TakeEvent(event, input);
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) TakeEvent(event, input);
   }

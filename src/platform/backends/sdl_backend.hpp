@@ -116,6 +116,7 @@ class SdlBackend final : public Backend {
   bool driverPaces_ = false;
   FramePacer pacer_;
   std::vector<int> columnMap_;  // canvas column for each viewport column
+  FramePacer::Clock::time_point lastRead_{};  // of the window system's connection
   int queriesSincePresent_ = 0;  // input queries that found nothing new since the last present
 };
 

@@ -6,7 +6,7 @@
 #   cmake --install <build> --prefix <p>
 include(GNUInstallDirs)
 
-set(TUGDICE_ICON_SIZES 48 128 256)
+set(TUGDICE_ICON_SIZES 16 32 48 128 256)
 
 install(TARGETS tugdice RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES art/blank.PNG art/draw.PNG art/arrow.PNG art/list.txt

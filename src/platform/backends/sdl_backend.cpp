@@ -177,6 +177,9 @@ bool SdlBackend::Open(InputState& input) {
   // SDL would turn SIGINT and SIGTERM into quit events, which the program
   // ignores; leave those signals their usual effect.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The program has its own entry and no SDL_main; on systems where SDL would
+  // otherwise refuse to start without one (Windows), this says all is set.
+  SDL_SetMainReady();
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, ScreenDrivers().c_str(), SDL_HINT_DEFAULT);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
   sdlStarted_ = true;

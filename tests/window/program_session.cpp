@@ -62,7 +62,8 @@ AssertionResult ProgramSession::StartAtTitle() {
   const bool focused = PollUntil(
       [&] {
         const unsigned long window = Window();
-        return window != 0 && WindowId(Capture({"xdotool", "getwindowfocus"})) == window;
+        return window != 0 &&
+               (!timing_.takesXFocus || WindowId(Capture({"xdotool", "getwindowfocus"})) == window);
       },
       timing_.patience);
   if (!focused) return AssertionFailure() << "the program's window never got the keyboard focus";

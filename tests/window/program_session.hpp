@@ -26,6 +26,11 @@ struct SessionTiming {
   // passes the focus on to the program about 0.2 s later, and the program
   // then clears all input, so input sent in between could be lost.
   std::chrono::milliseconds settle{500};
+  // Whether the program's window takes the X keyboard focus. Wine with no
+  // window manager leaves the focus to follow the pointer, which the program's
+  // full-screen window lies under; the settling time is then counted from
+  // when the window is there.
+  bool takesXFocus = true;
 };
 
 // A point inside each button of the board screen.

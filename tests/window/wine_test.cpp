@@ -108,6 +108,7 @@ class WindowsProgram : public ::testing::Test {
   void StartAtTitle(const fs::path& folder) {
     testing::SessionTiming timing;
     timing.patience = kWinePatience;
+    timing.takesXFocus = false;
     session_ = std::make_unique<ProgramSession>(
         testing::Launch{{TUGDICE_WINE, (folder / "tugdice.exe").string()}, folder, world->Env(), {}}, folder, timing);
     ASSERT_TRUE(session_->StartAtTitle());
@@ -143,7 +144,7 @@ TEST_F(WindowsProgram, TheZipHoldsTheProgramItsArtAndAReadmeWithTheLicences) {
         << file;
   }
   const std::string readme = testing::ReadWholeFile(world->Folder() / "README.txt");
-  for (const char* part : {"tugdice.exe", "art\\list.txt", "Wine", "Windows 10", "Simple DirectMedia Layer",
+  for (const char* part : {"tugdice.exe", "art\\list.txt", "Wine", "Windows 10", "Sam Lantinga",
                            "PNG Reference Library", "Jean-loup Gailly and Mark Adler"}) {
     EXPECT_NE(readme.find(part), std::string::npos) << part;
   }

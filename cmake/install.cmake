@@ -16,6 +16,13 @@ foreach(size ${TUGDICE_ICON_SIZES})
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
+# The AppStream description that software centres show, under its id.
+set(TUGDICE_APPSTREAM_ID org.tugdice.tugdice)
+set(TUGDICE_RELEASE_DATE 2026-12-16)
+configure_file(desktop/tugdice.metainfo.xml.in desktop/${TUGDICE_APPSTREAM_ID}.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/desktop/${TUGDICE_APPSTREAM_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
 # The desktop entry names the installed places, and the prefix may be given
 # only when installing, so the entry is written then.
 install(CODE "

@@ -26,12 +26,17 @@ using namespace std::chrono_literals;
 using testing::AllAt;
 using testing::AllLocked;
 using testing::BoardState;
+using testing::Output;
+using testing::RunToEnd;
+using testing::Succeeded;
 using testing::ProgramSession;
 
 constexpr std::array<const char*, 4> kArtFiles{"blank.PNG", "draw.PNG", "arrow.PNG", "list.txt"};
 // Wine starts more slowly than a Linux program, the more so on a busy machine.
 constexpr auto kWinePatience = std::chrono::seconds(60);
 constexpr auto kEndLimit = std::chrono::seconds(20);
+// Making a fresh Wine prefix.
+constexpr auto kWineBoot = std::chrono::minutes(5);
 
 bool ShipTestsAsked() {
   const char* asked = std::getenv("TUGDICE_SHIP_TESTS");
@@ -44,31 +49,17 @@ std::map<std::string, std::string> WineEnvironment(const fs::path& prefix) {
   return {{"WINEPREFIX", prefix.string()}, {"WINEDEBUG", "-all"}, {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
 }
 
-std::optional<testing::Ending> RunToEnd(const testing::Launch& launch, std::string& output) {
-  std::string why;
-  auto process = testing::ProgramProcess::Start(launch, why);
-  if (process == nullptr) {
-    output = why;
-    return std::nullopt;
-  }
-  auto ending = process->WaitForEnd(std::chrono::minutes(5));
-  output = process->Out() + process->Err();
-  return ending;
-}
-
 // One Wine prefix for the whole test program, made once, since making one
 // takes a while; and the zip unpacked once.
 class WineWorld : public ::testing::Environment {
  public:
   void SetUp() override {
     if (!ShipTestsAsked()) return;
-    std::string output;
-    const auto unpacked = RunToEnd({{TUGDICE_CMAKE, "-E", "tar", "xf", TUGDICE_WINDOWS_ZIP}, unpacked_.Path(), {}, {}},
-                                   output);
-    ASSERT_TRUE(unpacked && unpacked->exited && unpacked->status == 0) << TUGDICE_WINDOWS_ZIP << ": " << output;
+    const auto unpacked = RunToEnd({{TUGDICE_CMAKE, "-E", "tar", "xf", TUGDICE_WINDOWS_ZIP}, unpacked_.Path(), {}, {}});
+    ASSERT_TRUE(Succeeded(unpacked)) << TUGDICE_WINDOWS_ZIP << ": " << Output(unpacked);
     // Made without a display: nothing of it may show on a test's screen.
-    const auto booted = RunToEnd({{TUGDICE_WINE, "wineboot", "--init"}, prefix_.Path(), Env(), {"DISPLAY"}}, output);
-    ASSERT_TRUE(booted && booted->exited && booted->status == 0) << output;
+    const auto booted = RunToEnd({{TUGDICE_WINE, "wineboot", "--init"}, prefix_.Path(), Env(), {"DISPLAY"}}, kWineBoot);
+    ASSERT_TRUE(Succeeded(booted)) << Output(booted);
     StopServer();
   }
   void TearDown() override {
@@ -82,9 +73,8 @@ class WineWorld : public ::testing::Environment {
   // Ends the prefix's Wine server and every Wine process with it, and waits
   // for that: each test's X server goes away after the test.
   void StopServer() const {
-    std::string output;
-    RunToEnd({{TUGDICE_WINESERVER, "-k"}, prefix_.Path(), Env(), {}}, output);
-    RunToEnd({{TUGDICE_WINESERVER, "-w"}, prefix_.Path(), Env(), {}}, output);
+    RunToEnd({{TUGDICE_WINESERVER, "-k"}, prefix_.Path(), Env(), {}});
+    RunToEnd({{TUGDICE_WINESERVER, "-w"}, prefix_.Path(), Env(), {}});
   }
 
  private:

@@ -101,14 +101,7 @@ TEST(DebianPackage, InstallsWithAptRunsFromItsDesktopEntryAndLeavesNothingWhenRe
   EXPECT_TRUE(fs::exists("/usr/share/metainfo/org.tugdice.tugdice.metainfo.xml"));
   EXPECT_TRUE(fs::exists("/usr/share/icons/hicolor/256x256/apps/tugdice.png"));
 
-  {
-    testing::ProgramSession session({command, folder, {}, {}}, folder);
-    ASSERT_TRUE(session.StartAtTitle());
-    testing::BoardState board;
-    EXPECT_TRUE(session.LeaveTitle(board));
-    session.Key("Escape");
-    EXPECT_TRUE(session.EndsWithin(10s, 0));
-  }
+  testing::TitleBoardEscape({command, folder, {}, {}}, folder);
 
   ASSERT_TRUE(removal.Now());
   EXPECT_FALSE(PackageInstalled());

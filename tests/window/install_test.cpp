@@ -13,7 +13,6 @@
 namespace tug {
 namespace {
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using testing::DesktopEntryKeys;
 using testing::ExecArguments;
@@ -68,12 +67,7 @@ TEST(Installed, RunsFromItsDesktopEntryInItsDataFolderWithTheDefaultArt) {
   ASSERT_EQ(command, std::vector<std::string>{(prefix / "bin/tugdice").string()}) << keys["Exec"];
   ASSERT_EQ(folder, prefix / "share/tugdice") << keys["Path"];
 
-  testing::ProgramSession session({command, folder, {}, {}}, folder);
-  ASSERT_TRUE(session.StartAtTitle());
-  testing::BoardState board;
-  EXPECT_TRUE(session.LeaveTitle(board));
-  session.Key("Escape");
-  EXPECT_TRUE(session.EndsWithin(10s, 0));
+  testing::TitleBoardEscape({command, folder, {}, {}}, folder);
 }
 
 }  // namespace

@@ -154,4 +154,14 @@ AssertionResult ProgramSession::EndsWithin(std::chrono::milliseconds limit, int 
   return AssertionSuccess();
 }
 
+void TitleBoardEscape(const Launch& launch, const std::filesystem::path& artFolderOwner,
+                      std::chrono::milliseconds limit) {
+  ProgramSession session(launch, artFolderOwner);
+  ASSERT_TRUE(session.StartAtTitle());
+  BoardState board;
+  EXPECT_TRUE(session.LeaveTitle(board));
+  session.Key("Escape");
+  EXPECT_TRUE(session.EndsWithin(limit, 0));
+}
+
 }  // namespace tug::testing

@@ -99,4 +99,10 @@ class ProgramSession {
   std::unique_ptr<XClient> client_;
 };
 
+// One short run: the program started in `launch`, its title left for the
+// board drawn from the art of `artFolderOwner`, and Escape, which must end it
+// with status 0 within `limit`. Failures are added to the current test.
+void TitleBoardEscape(const Launch& launch, const std::filesystem::path& artFolderOwner,
+                      std::chrono::milliseconds limit = std::chrono::seconds(10));
+
 }  // namespace tug::testing

@@ -17,3 +17,8 @@ set_property(SOURCE "${PROJECT_BINARY_DIR}/desktop/tugdice.rc" APPEND PROPERTY O
 
 install(TARGETS tugdice RUNTIME DESTINATION .)
 install(FILES art/blank.PNG art/draw.PNG art/arrow.PNG art/list.txt DESTINATION art)
+
+# How program paths open on Windows, checked on the system itself: the Wine
+# tests run it. Not shipped.
+add_executable(windows-file-checks tests/windows/file_checks.cpp)
+target_link_libraries(windows-file-checks PRIVATE tug_platform)

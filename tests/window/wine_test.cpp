@@ -167,6 +167,16 @@ TEST_F(WindowsProgram, TheProgramNeedsNoDllOfItsOwnAndCarriesItsIconAndManifest)
   EXPECT_NE(exe.find(icon), std::string::npos);
 }
 
+// Device names (CON, NUL, COM1, art\NUL.txt), folders and pipes count as
+// missing, and files are read as raw bytes: checked by a small Windows program
+// that scripts/build-windows builds beside tugdice.exe.
+TEST_F(WindowsProgram, ProgramPathsOpenOnlyFilesOnADiskAndReadThemAsRawBytes) {
+  const auto checked =
+      RunToEnd({{TUGDICE_WINE, TUGDICE_WINDOWS_FILE_CHECKS}, scratch_.Path(), world->Env(), {"DISPLAY"}}, kWineBoot);
+  EXPECT_TRUE(Succeeded(checked)) << Output(checked);
+  world->StopServer();
+}
+
 // Title, Enter, Roll, Auto, Reset, a minus and a plus zone, Escape: each
 // screen equals the frame the program's own drawing makes for the board read
 // back from it, and the folder it runs in is left as it was.

@@ -6,7 +6,7 @@
 #   cmake --install <build> --prefix <p>
 include(GNUInstallDirs)
 
-set(TUGDICE_ICON_SIZES 48 128 256)
+set(TUGDICE_ICON_SIZES 16 32 48 128 256)
 
 install(TARGETS tugdice RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES art/blank.PNG art/draw.PNG art/arrow.PNG art/list.txt
@@ -15,6 +15,13 @@ foreach(size ${TUGDICE_ICON_SIZES})
   install(FILES desktop/icons/${size}x${size}/tugdice.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
+
+# The AppStream description that software centres show, under its id.
+set(TUGDICE_APPSTREAM_ID org.tugdice.tugdice)
+set(TUGDICE_RELEASE_DATE 2026-12-16)
+configure_file(desktop/tugdice.metainfo.xml.in desktop/${TUGDICE_APPSTREAM_ID}.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/desktop/${TUGDICE_APPSTREAM_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The desktop entry names the installed places, and the prefix may be given
 # only when installing, so the entry is written then.

@@ -1,7 +1,8 @@
 // make-icon: draws the program's icon, two opposed dice in the board's
 // colours, and writes it at the sizes a desktop wants:
 //
-//   make-icon FOLDER      writes FOLDER/48x48/tugdice.png, 128x128 and 256x256
+//   make-icon FOLDER      writes FOLDER/16x16/tugdice.png, 32x32, 48x48, 128x128
+//                         and 256x256, and FOLDER/tugdice.ico for Windows
 //
 // The icon is drawn once at 768 x 768 with the program's own 2D layer, then
 // each size is a box-filtered reduction of it, so edges come out smooth and
@@ -10,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <span>
 #include <string>
 #include <utility>
@@ -24,7 +27,9 @@ using tug::Canvas;
 using tug::Rgb;
 
 constexpr int kMaster = 768;
-constexpr std::array<int, 3> kSizes{48, 128, 256};
+constexpr std::array<int, 5> kSizes{16, 32, 48, 128, 256};
+// The sizes the Windows icon holds: those its shell shows most.
+constexpr std::array<int, 4> kWindowsSizes{16, 32, 48, 256};
 // Painted first and never used by the drawing: what still shows it is
 // transparent.
 constexpr Rgb kClear{255, 0, 255};
@@ -123,13 +128,54 @@ std::vector<std::uint8_t> Reduce(const Canvas& master, int size) {
   return rgba;
 }
 
+std::filesystem::path IconPath(const std::filesystem::path& folder, int size) {
+  return folder / (std::to_string(size) + "x" + std::to_string(size)) / "tugdice.png";
+}
+
 bool WriteIcon(const Canvas& master, int size, const std::filesystem::path& folder) {
-  const std::filesystem::path dir = folder / (std::to_string(size) + "x" + std::to_string(size));
+  const std::filesystem::path path = IconPath(folder, size);
   std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  const std::string path = (dir / "tugdice.png").string();
+  std::filesystem::create_directories(path.parent_path(), error);
   std::vector<std::uint8_t> rgba = Reduce(master, size);
-  return tug::WritePngFile(path, size, size, rgba, true, "make-icon");
+  return tug::WritePngFile(path.string(), size, size, rgba, true, "make-icon");
+}
+
+void PutLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// A Windows icon file whose images are the PNG files already written: a
+// header, one directory entry per image (a side of 256 is written as 0),
+// then the PNG files as they are.
+bool WriteWindowsIcon(const std::filesystem::path& folder) {
+  constexpr std::uint32_t kHeaderBytes = 6, kEntryBytes = 16;
+  std::vector<std::vector<std::uint8_t>> images;
+  for (const int size : kWindowsSizes) {
+    std::ifstream in(IconPath(folder, size), std::ios::binary);
+    images.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (images.back().empty()) return false;
+  }
+  std::vector<std::uint8_t> ico;
+  PutLittleEndian(ico, 0, 2);  // reserved
+  PutLittleEndian(ico, 1, 2);  // an icon, not a cursor
+  PutLittleEndian(ico, static_cast<std::uint32_t>(images.size()), 2);
+  std::uint32_t offset = kHeaderBytes + kEntryBytes * static_cast<std::uint32_t>(images.size());
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const auto side = static_cast<std::uint32_t>(kWindowsSizes[i] % 256);
+    PutLittleEndian(ico, side, 1);
+    PutLittleEndian(ico, side, 1);
+    PutLittleEndian(ico, 0, 2);   // no palette, reserved
+    PutLittleEndian(ico, 1, 2);   // colour planes
+    PutLittleEndian(ico, 32, 2);  // bits per pixel
+    PutLittleEndian(ico, static_cast<std::uint32_t>(images[i].size()), 4);
+    PutLittleEndian(ico, offset, 4);
+    offset += static_cast<std::uint32_t>(images[i].size());
+  }
+  for (const auto& image : images) ico.insert(ico.end(), image.begin(), image.end());
+  std::ofstream out(folder / "tugdice.ico", std::ios::binary);
+  out.write(reinterpret_cast<const char*>(ico.data()), static_cast<std::streamsize>(ico.size()));
+  if (!out) std::fprintf(stderr, "make-icon: cannot write %s\n", (folder / "tugdice.ico").string().c_str());
+  return static_cast<bool>(out);
 }
 
 }  // namespace
@@ -143,5 +189,5 @@ int main(int argc, char** argv) {
   for (const int size : kSizes) {
     if (!WriteIcon(master, size, argv[1])) return 1;
   }
-  return 0;
+  return WriteWindowsIcon(argv[1]) ? 0 : 1;
 }

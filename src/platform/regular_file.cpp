@@ -1,38 +1,34 @@
 #include "regular_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <string>
-
-#include "text_file.hpp"
 
 namespace tug {
+namespace {
 
-std::optional<OpenedFile> OpenRegularFile(std::string_view path) {
-  const std::string normalised = NormalisePath(path);
-  // A name with a zero byte inside cannot name any file.
-  if (normalised.find('\0') != std::string::npos) return std::nullopt;
-  // Non-blocking so that opening a pipe without a writer returns at once; the
-  // file type is then checked on the descriptor itself, not on the name.
-  const int fd = ::open(normalised.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
-    ::close(fd);
-    return std::nullopt;
+// Reads are asked for in pieces no larger than this, which every system's
+// read takes whole (Windows' C library counts a read's size in 32 bits).
+constexpr std::uint64_t kMaxReadBytes = 1u << 30;
+
+}  // namespace
+
+std::int64_t ReadSome(int fd, void* into, std::uint64_t size) {
+  const auto want = static_cast<std::size_t>(std::min(size, kMaxReadBytes));
+  for (;;) {
+    const auto got = ::read(fd, into, want);
+    if (got >= 0 || errno != EINTR) return got;
   }
-  return OpenedFile{fd, static_cast<std::uint64_t>(info.st_size)};
 }
+
+void CloseFile(int fd) { ::close(fd); }
 
 std::vector<std::uint8_t> ReadUpTo(int fd, std::uint64_t size) {
   std::vector<std::uint8_t> bytes(size);
   std::uint64_t got = 0;
   while (got < size) {
-    const ssize_t n = ::read(fd, bytes.data() + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
+    const std::int64_t n = ReadSome(fd, bytes.data() + got, size - got);
     if (n <= 0) break;
     got += static_cast<std::uint64_t>(n);
   }
@@ -45,7 +41,7 @@ std::optional<std::vector<std::uint8_t>> ReadRegularFile(std::string_view path, 
   if (!file) return std::nullopt;
   std::optional<std::vector<std::uint8_t>> bytes;
   if (file->size <= maxBytes) bytes = ReadUpTo(file->fd, file->size);
-  ::close(file->fd);
+  CloseFile(file->fd);
   return bytes;
 }
 

@@ -17,8 +17,13 @@ struct OpenedFile {
 };
 std::optional<OpenedFile> OpenRegularFile(std::string_view path);
 
+// One read of at most `size` bytes into `into`: the count read, 0 at the end,
+// or -1 when it fails. Retries reads that a signal interrupted.
+std::int64_t ReadSome(int fd, void* into, std::uint64_t size);
+void CloseFile(int fd);
+
 // Reads up to `size` bytes; stops early, keeping what it got, when a read
-// fails or finds the end. Retries reads that a signal interrupted.
+// fails or finds the end.
 std::vector<std::uint8_t> ReadUpTo(int fd, std::uint64_t size);
 
 // The whole of a regular file no larger than `maxBytes`, or nothing.

@@ -1,9 +1,6 @@
 #include "text_file.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "regular_file.hpp"
@@ -41,7 +38,7 @@ std::unique_ptr<TextFile> TextFile::Open(std::string_view path) {
 
 TextFile::TextFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
 
-TextFile::~TextFile() { ::close(fd_); }
+TextFile::~TextFile() { CloseFile(fd_); }
 
 bool TextFile::Eof() const { return position_ >= size_; }
 
@@ -49,10 +46,7 @@ bool TextFile::Refill() {
   if (buffer_.empty()) buffer_.resize(kChunkSize);
   // Never past the size the file had when opened, even if it has grown.
   const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, size_ - position_));
-  ssize_t got = 0;
-  do {
-    got = ::read(fd_, buffer_.data(), want);
-  } while (got < 0 && errno == EINTR);
+  const std::int64_t got = ReadSome(fd_, buffer_.data(), want);
   if (got <= 0) return false;
   bufferBegin_ = 0;
   bufferEnd_ = static_cast<std::size_t>(got);

@@ -151,4 +151,19 @@ std::optional<Ending> ProgramProcess::WaitForEnd(std::chrono::milliseconds limit
   return ending_;
 }
 
+std::optional<Finished> RunToEnd(const Launch& launch, std::chrono::milliseconds limit) {
+  std::string why;
+  auto process = ProgramProcess::Start(launch, why);
+  if (process == nullptr) return Finished{{}, why};
+  const auto ending = process->WaitForEnd(limit);
+  if (!ending) return std::nullopt;
+  return Finished{*ending, process->Out() + process->Err()};
+}
+
+bool Succeeded(const std::optional<Finished>& run) { return run && run->ending.exited && run->ending.status == 0; }
+
+std::string Output(const std::optional<Finished>& run) {
+  return run ? run->ending.Describe() + "\n" + run->output : "still running";
+}
+
 }  // namespace tug::testing

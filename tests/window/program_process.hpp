@@ -78,4 +78,18 @@ class ProgramProcess {
   std::optional<Ending> ending_;
 };
 
+// A command run to its end.
+struct Finished {
+  Ending ending;
+  std::string output;  // standard output, then standard error
+};
+// Runs a command to its end within `limit`; nothing if it is still running
+// then (it is killed). A command that cannot be started has finished with
+// the reason as its output.
+std::optional<Finished> RunToEnd(const Launch& launch,
+                                 std::chrono::milliseconds limit = std::chrono::minutes(2));
+bool Succeeded(const std::optional<Finished>& run);
+// How it ended and what it printed, for a failure message.
+std::string Output(const std::optional<Finished>& run);
+
 }  // namespace tug::testing

@@ -62,7 +62,8 @@ AssertionResult ProgramSession::StartAtTitle() {
   const bool focused = PollUntil(
       [&] {
         const unsigned long window = Window();
-        return window != 0 && WindowId(Capture({"xdotool", "getwindowfocus"})) == window;
+        return window != 0 &&
+               (!timing_.takesXFocus || WindowId(Capture({"xdotool", "getwindowfocus"})) == window);
       },
       timing_.patience);
   if (!focused) return AssertionFailure() << "the program's window never got the keyboard focus";
@@ -151,6 +152,16 @@ AssertionResult ProgramSession::EndsWithin(std::chrono::milliseconds limit, int 
     return AssertionFailure() << "ended with " << ending->Describe() << ", stderr: " << process_->Err();
   }
   return AssertionSuccess();
+}
+
+void TitleBoardEscape(const Launch& launch, const std::filesystem::path& artFolderOwner,
+                      std::chrono::milliseconds limit) {
+  ProgramSession session(launch, artFolderOwner);
+  ASSERT_TRUE(session.StartAtTitle());
+  BoardState board;
+  EXPECT_TRUE(session.LeaveTitle(board));
+  session.Key("Escape");
+  EXPECT_TRUE(session.EndsWithin(limit, 0));
 }
 
 }  // namespace tug::testing

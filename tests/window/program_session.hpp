@@ -26,6 +26,11 @@ struct SessionTiming {
   // passes the focus on to the program about 0.2 s later, and the program
   // then clears all input, so input sent in between could be lost.
   std::chrono::milliseconds settle{500};
+  // Whether the program's window takes the X keyboard focus. Wine with no
+  // window manager leaves the focus to follow the pointer, which the program's
+  // full-screen window lies under; the settling time is then counted from
+  // when the window is there.
+  bool takesXFocus = true;
 };
 
 // A point inside each button of the board screen.
@@ -93,5 +98,11 @@ class ProgramSession {
   std::unique_ptr<ProgramProcess> process_;
   std::unique_ptr<XClient> client_;
 };
+
+// One short run: the program started in `launch`, its title left for the
+// board drawn from the art of `artFolderOwner`, and Escape, which must end it
+// with status 0 within `limit`. Failures are added to the current test.
+void TitleBoardEscape(const Launch& launch, const std::filesystem::path& artFolderOwner,
+                      std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 }  // namespace tug::testing

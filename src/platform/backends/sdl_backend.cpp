@@ -234,6 +234,9 @@ bool SdlBackend::Open(InputState& input) {
   // input when the focus changes and otherwise holds a button from the
   // system's down report to its up report, so it takes every press.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // The program has its own entry and no SDL_main; on systems where SDL would
+  // otherwise refuse to start without one (Windows), this says all is set.
+  SDL_SetMainReady();
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, ScreenDrivers().c_str(), SDL_HINT_DEFAULT);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
   sdlStarted_ = true;

@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kCentreX = kScreenWidth / 2;
 constexpr int kCentreY = kScreenHeight / 2;
-constexpr std::size_t kCanvasRowBytes = sizeof(std::uint32_t) * kScreenWidth;
 
 // Presents timed when the display opens; if they average longer than this the
 // driver is already holding them to the display's refresh.

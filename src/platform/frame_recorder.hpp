@@ -17,7 +17,7 @@
 // calls in the same order, and keeps its value.
 //
 // A picture drawn while recording must live until the frame ends, the next
-// Cls or the canvas is handed out (Canvas()).
+// Cls or the canvas is handed out (HandOut).
 #include <array>
 #include <cstddef>
 #include <cstdint>

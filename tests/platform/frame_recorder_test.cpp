@@ -387,6 +387,30 @@ TEST(FrameRecorder, FramesItCannotFollowAreWhole) {
   EXPECT_TRUE(isWhole(recorder.EndFrame()));
 }
 
+// A frame of more calls than a record keeps is drawn straight from there on,
+// pixel for pixel the same, and shown whole.
+TEST(FrameRecorder, AFrameOfTooManyCallsGoesOnStraightAndIsShownWhole) {
+  Canvas canvas;
+  FrameRecorder recorder(canvas);
+  recorder.SetRecording(true);
+  Canvas whole;
+  for (int frame = 0; frame < 3; ++frame) {
+    for (Canvas* target : {&canvas, &whole}) target->SetColor(0, 0, 0);
+    recorder.Cls();
+    whole.Cls();
+    const int calls = frame == 1 ? static_cast<int>(FrameRecord::kMaxCalls) + 100 : 50;
+    for (int i = 0; i < calls; ++i) {
+      recorder.SetColor(i, frame, 7);
+      whole.SetColor(i, frame, 7);
+      recorder.DrawRect(i % kScreenWidth, i / kScreenWidth, 2, 2);
+      whole.DrawRect(i % kScreenWidth, i / kScreenWidth, 2, 2);
+    }
+    const std::span<const Rect> changed = recorder.EndFrame();
+    EXPECT_TRUE(changed.size() == 1 && changed[0] == kWholeScreen) << "frame " << frame;
+    EXPECT_TRUE(PixelsOf(canvas) == PixelsOf(whole)) << "frame " << frame;
+  }
+}
+
 TEST(FrameRecorder, WithRecordingOffCallsDrawAtOnceAndEveryFrameIsWhole) {
   Canvas canvas;
   FrameRecorder recorder(canvas);

@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kCentreX = kScreenWidth / 2;
 constexpr int kCentreY = kScreenHeight / 2;
-constexpr std::size_t kCanvasRowBytes = sizeof(std::uint32_t) * kScreenWidth;
 
 // Presents timed when the display opens; if they average longer than this the
 // driver is already holding them to the display's refresh.
@@ -349,10 +348,11 @@ void SdlBackend::Present(const Canvas& canvas, std::span<const Rect> changed) {
   if (!driverPaces_ || !sends) std::this_thread::sleep_until(deadline);
   if (!sends) return;
   if (whole) {
-    repaintWhole_ = false;
+    // A surface that could not be painted is tried whole again next time.
+    const bool painted = !ShowCanvas(canvas, *target, std::span<const Rect>(&kWholeScreen, 1)).empty();
+    repaintWhole_ = !painted;
     shownSurface_ = target;
     shownSize_ = Viewport{0, 0, target->w, target->h};
-    ShowCanvas(canvas, *target, std::span<const Rect>(&kWholeScreen, 1));
     SDL_UpdateWindowSurface(window_);
     return;
   }

@@ -31,8 +31,11 @@
   const status = {
     phase: 'loading', // loading, running, ended, failed
     firstFrameAt: null, // ms after navigation when the first frame was put
-    framesPut: 0,
+    frames: 0, // frames presented
+    framesPut: 0, // of those, frames that put something new to the canvas
     exitStatus: null,
+    // Input events not yet taken in by the program.
+    inputPending: () => (Module.pageInput ? Module.pageInput.pending() : 0),
     // The program's screen and board: {phase, sliders, dice}; null before it runs.
     board() {
       if (!started || status.phase === 'failed') return null;
@@ -123,7 +126,7 @@
   }
 
   function ended(exitStatus) {
-    if (Module.stopInput) Module.stopInput();
+    if (Module.pageInput) Module.pageInput.stop();
     status.exitStatus = exitStatus;
     status.phase = 'ended';
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
@@ -132,7 +135,7 @@
 
   function failed(why) {
     status.phase = 'failed';
-    if (Module.stopInput) Module.stopInput();
+    if (Module.pageInput) Module.pageInput.stop();
     say('tugdice stopped: something went wrong. <a href="">Reload the page</a> to start it again.');
     if (why !== undefined) console.error('tugdice:', why);
   }
@@ -141,8 +144,9 @@
     canvas,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
-    onFrame() {
-      status.framesPut += 1;
+    onFrame(rects) {
+      status.frames += 1;
+      if (rects > 0) status.framesPut += 1;
       if (status.firstFrameAt === null) status.firstFrameAt = performance.now();
     },
     onRuntimeInitialized: () => runtimeReady(),

@@ -100,7 +100,7 @@ void BrowserBackend::Present(const Canvas& canvas, std::span<const Rect> changed
     const Rect put = CopyToRgba(canvas, rect, rgba_);
     if (put.w > 0) rects_.insert(rects_.end(), {put.x, put.y, put.w, put.h});
   }
-  if (!rects_.empty()) tug_page_put(rgba_.data(), rects_.data(), static_cast<int>(rects_.size() / 4));
+  tug_page_put(rgba_.data(), rects_.data(), static_cast<int>(rects_.size() / 4));
   while (!pacer_.Due(tug_page_next_frame())) {
   }
   quietPumps_ = 0;

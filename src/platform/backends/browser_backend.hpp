@@ -23,7 +23,8 @@ extern "C" {
 // Finds the page's canvas and clears it to black; 0 when there is none.
 int tug_page_open();
 // Puts `count` rectangles (x, y, w, h each, clipped to the canvas) of `rgba`, a
-// whole 1024 x 768 RGBA picture, to the canvas.
+// whole 1024 x 768 RGBA picture, to the canvas: a frame, none when it shows
+// nothing new.
 void tug_page_put(const std::uint8_t* rgba, const int* rects, int count);
 // Waits for the page's next animation frame; returns its time in milliseconds.
 double tug_page_next_frame();

@@ -1,7 +1,10 @@
 // The page's side of the browser backend (browser_backend.hpp): the canvas,
 // the input events and the animation frames. Linked into the WebAssembly
 // build with --js-library; the page sets Module.canvas before the program
-// starts and may set Module.onFrame, called after every frame put to it.
+// starts and may set Module.onFrame, called with the number of rectangles put
+// after every frame (0 when it showed nothing new); once
+// the display is open, Module.pageInput tells how many input events wait to be
+// taken in and stops the input when the program has ended.
 mergeInto(LibraryManager.library, {
   $TugPage: {
     width: 1024,
@@ -10,7 +13,7 @@ mergeInto(LibraryManager.library, {
     image: null, // an ImageData over the program's RGBA picture
     queue: [], // queued events: kind, a, b, c each (PageEventKind)
     wake: null, // resumes a program waiting for an event
-    touches: new Set(), // touches on the canvas not yet lifted
+    touches: null, // a Set of the touches on the canvas not yet lifted
     listeners: [],
 
     push: function (kind, a, b, c) {
@@ -61,8 +64,11 @@ mergeInto(LibraryManager.library, {
       TugPage.pointerEvent(kind, last, 1);
     },
 
+    // Values kept here are written out as JSON when the program is linked, so
+    // the Set is made when the listeners are.
     listen: function () {
       var canvas = Module.canvas;
+      TugPage.touches = new Set();
       var noDefault = { passive: false };
       TugPage.on(canvas, 'mousedown', function (e) {
         e.preventDefault();
@@ -104,7 +110,11 @@ mergeInto(LibraryManager.library, {
     context.fillRect(0, 0, TugPage.width, TugPage.height);
     TugPage.context = context;
     if (TugPage.listeners.length === 0) TugPage.listen();
-    Module.stopInput = TugPage.stop;
+    Module.pageInput = {
+      // Input events the program has not taken in yet.
+      pending: function () { return TugPage.queue.length / 4; },
+      stop: TugPage.stop,
+    };
     return 1;
   },
 
@@ -120,7 +130,7 @@ mergeInto(LibraryManager.library, {
       var r = (rects >> 2) + 4 * i;
       TugPage.context.putImageData(image, 0, 0, HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]);
     }
-    if (Module.onFrame) Module.onFrame();
+    if (Module.onFrame) Module.onFrame(count);
   },
 
   tug_page_next_frame__deps: ['$TugPage', '$Asyncify'],

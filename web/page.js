@@ -12,7 +12,7 @@
   // A command list is ten short lines; anything this large is not one.
   const kMaxListBytes = 16 * 1024 * 1024;
   // Controls beside the canvas need at least this much black on each side.
-  const kSideControlsWidth = 110;
+  const kSideControlsWidth = 96;
   const kPhases = ['start-up', 'title', 'change-over', 'board', 'ended'];
 
   const canvas = document.getElementById('screen');
@@ -52,18 +52,24 @@
     const w = window.innerWidth;
     const h = window.innerHeight;
     const fit = (width, height) => Math.max(0, Math.min(width / kWidth, height / kHeight));
+    const full = Boolean(document.fullscreenElement);
     controls.className = '';
     controls.style.width = '';
     const bar = controls.offsetHeight;
+    const side = (w - kWidth * fit(w, h)) / 2;
     let stageHeight = h;
-    if (!document.fullscreenElement && h - kHeight * fit(w, h) >= bar) {
-      stageHeight = h - bar; // room below the canvas
-    } else if (!document.fullscreenElement && (w - kWidth * fit(w, h)) / 2 >= kSideControlsWidth) {
+    let top = 0;
+    if (!full && h - kHeight * fit(w, h) >= bar) {
+      // Room below the canvas: the canvas and the controls centred together.
+      stageHeight = kHeight * fit(w, h - bar);
+      top = (h - bar - stageHeight) / 2;
+    } else if (!full && side >= kSideControlsWidth) {
       controls.className = 'side'; // room beside it
-      controls.style.width = `${(w - kWidth * fit(w, h)) / 2}px`;
+      controls.style.width = `${side}px`;
     } // else the controls are below the canvas, a scroll away
     const scale = fit(w, stageHeight);
     stage.style.height = `${stageHeight}px`;
+    stage.style.marginTop = `${top}px`;
     canvas.style.width = `${kWidth * scale}px`;
     canvas.style.height = `${kHeight * scale}px`;
   }

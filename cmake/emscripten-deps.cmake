@@ -57,3 +57,12 @@ if(NOT EXISTS ${PREFIX}/lib/libpng16.a)
                 -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF -Dld-version-script=OFF
                 -DZLIB_INCLUDE_DIR=${PREFIX}/include -DZLIB_LIBRARY=${PREFIX}/lib/libz.a)
 endif()
+
+# Google Benchmark, for the frame benchmark run under node (scripts/bench-web);
+# only when asked for with -DWITH_BENCHMARK=ON.
+if(WITH_BENCHMARK AND NOT EXISTS ${PREFIX}/lib/libbenchmark.a)
+  build_for_web(benchmark ${SOURCES}/benchmark -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF
+                -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_INSTALL_DOCS=OFF
+                # Debian reads no version from git; this makes it take the project's own.
+                -DGIT_VERSION=0.0.0)
+endif()

@@ -307,6 +307,28 @@ describe('tugdice in the browser', () => {
     await closePage(page);
   });
 
+  test('a picture that is not served is missing, as on the desktop', async () => {
+    const page = await browser.newPage();
+    page.problems = [];
+    page.on('pageerror', (e) => page.problems.push(`page error: ${e.message}`));
+    await page.setRequestInterception(true);
+    page.on('request', (r) => (r.url().endsWith('/art/blank.PNG')
+      ? r.respond({ status: 404, contentType: 'text/plain', body: 'not here' }) : r.continue()));
+    await page.setViewport({ width: kWidth, height: kHeight });
+    await page.goto(baseUrl);
+    await waitFor(page, () => window.tugdice && tugdice.frames > 0 && tugdice.board().phase === 'title');
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-art-'));
+    try {
+      fs.cpSync(path.join(webDir, 'art'), path.join(folder, 'art'), { recursive: true });
+      fs.rmSync(path.join(folder, 'art', 'blank.PNG'));
+      await leaveTitle(page);
+      await assertBoardShown(page, 'board-without-background', folder);
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+    await closePage(page);
+  });
+
   test('losing the page focus clears a key press not yet taken in', async () => {
     const page = await openPage();
     await page.evaluate(() => {

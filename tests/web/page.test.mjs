@@ -89,7 +89,12 @@ async function openPage({ width = kWidth, height = kHeight, touch = false } = {}
   page.on('requestfailed', (r) => page.problems.push(`request failed: ${r.url()}`));
   await page.setViewport({ width, height, hasTouch: touch });
   await page.goto(baseUrl);
-  await waitFor(page, () => window.tugdice && tugdice.frames > 0 && tugdice.board().phase === 'title');
+  try {
+    await waitFor(page, () => window.tugdice && tugdice.frames > 0 && tugdice.board().phase === 'title');
+  } catch (error) {
+    const state = await page.evaluate(() => window.tugdice && JSON.stringify({ phase: tugdice.phase, frames: tugdice.frames }));
+    throw new Error(`no title screen: ${error.message}; page ${state}; ${page.problems.join('; ')}`);
+  }
   return page;
 }
 

@@ -2,7 +2,7 @@
 // current working directory (so it reads ./art as the program does), driven
 // by a script of input steps, and reports what the run left behind.
 //
-//   tugdice-replay SCRIPT [--png FILE]
+//   tugdice-replay SCRIPT [--png FILE] [--board SLIDERS DICE]
 //
 // SCRIPT has one step per line. Blank lines and lines starting with '#' are
 // ignored. Steps happen in order, each at the virtual time that the steps
@@ -46,8 +46,16 @@
 //   order: TEXT            the order line exactly as last drawn, its bytes as
 //                          they are; empty when no board frame was drawn
 // With --png FILE it also writes the last presented frame as a 1024 x 768 RGB
-// PNG. A malformed step stops the tool before anything runs, with a message
+// PNG. With --board SLIDERS DICE (five slider values 0..14, slider 1 first,
+// and ten dice faces 1..6, left and right die of slider 1 first, each list
+// comma-separated) the model is put in that state after every board frame's
+// present, so that every later board frame, the order line included, shows
+// that board: the frame the program draws for a board reached any other way
+// (by a page's clicks, say). A malformed step stops the tool before anything runs, with a message
 // naming the line on standard error and exit status 2.
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -58,25 +66,57 @@
 #include <vector>
 
 #include "canvas.hpp"
+#include "model.hpp"
 #include "png_file.hpp"
+#include "program.hpp"
 #include "replay.hpp"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tugdice-replay SCRIPT [--png FILE]\n"
+    "usage: tugdice-replay SCRIPT [--png FILE] [--board SLIDERS DICE]\n"
     "Runs tugdice on a virtual screen in this folder, driven by SCRIPT, one step a line:\n"
     "  frames N | wait MS | move X Y | down B | up B | key enter | key escape\n"
     "  close | unfocus | focus      (B: 1 left, 2 right, 3 middle; lines starting with '#' are comments)\n"
     "Prints ended, title-frames, board-frames, random-state, sliders, dice and order;\n"
-    "--png FILE writes the last presented frame.\n";
+    "--png FILE writes the last presented frame; --board V1,..,V5 D1,..,D10 shows that board\n"
+    "from the second board frame on.\n";
 
 constexpr int kUsageStatus = 2;
+
+struct Board {
+  std::array<std::int32_t, tug::kSliderCount> sliders{};
+  std::array<std::int32_t, tug::kDieCount> dice{};
+};
 
 struct Arguments {
   std::string script;
   std::optional<std::string> png;
+  std::optional<Board> board;
 };
+
+// Exactly `out.size()` comma-separated whole numbers from `low` to `high`.
+template <std::size_t N>
+bool ParseList(const std::string& text, std::int32_t low, std::int32_t high, std::array<std::int32_t, N>& out) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < N; ++i) {
+    const std::size_t end = std::min(text.find(',', at), text.size());
+    const std::string word = text.substr(at, end - at);
+    if (word.empty() || word.size() > 2 || word.find_first_not_of("0123456789") != std::string::npos) return false;
+    out[i] = std::stoi(word);
+    if (out[i] < low || out[i] > high) return false;
+    if ((i + 1 < N) != (end < text.size())) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+std::optional<Board> ParseBoard(const std::string& sliders, const std::string& dice) {
+  Board board;
+  if (!ParseList(sliders, tug::kLeftEnd, tug::kRightEnd, board.sliders)) return std::nullopt;
+  if (!ParseList(dice, 1, 6, board.dice)) return std::nullopt;
+  return board;
+}
 
 std::optional<Arguments> ParseArguments(int argc, char** argv) {
   Arguments arguments;
@@ -85,6 +125,10 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
     const std::string word = argv[i];
     if (word == "--png" && i + 1 < argc && !arguments.png) {
       arguments.png = argv[++i];
+    } else if (word == "--board" && i + 2 < argc && !arguments.board) {
+      arguments.board = ParseBoard(argv[i + 1], argv[i + 2]);
+      if (!arguments.board) return std::nullopt;
+      i += 2;
     } else if (!haveScript && !word.starts_with("--")) {
       arguments.script = word;
       haveScript = true;
@@ -135,7 +179,15 @@ int main(int argc, char** argv) {
     return kUsageStatus;
   }
 
-  const tug::ReplayResult result = tug::RunReplay(std::move(script.steps));
+  tug::ReplayOptions options;
+  if (arguments->board) {
+    options.onPresent = [board = *arguments->board](const tug::VirtualBackend&) {
+      if (tug::programPhase != tug::ProgramPhase::Board) return;
+      for (std::size_t i = 0; i < tug::sliders.size(); ++i) tug::sliders[i].value = board.sliders[i];
+      tug::dice = board.dice;
+    };
+  }
+  const tug::ReplayResult result = tug::RunReplay(std::move(script.steps), options);
   std::cout << tug::FormatReplayReport(result) << std::flush;
 
   if (arguments->png && !WriteFramePng(*arguments->png, result.lastFrame)) return 1;

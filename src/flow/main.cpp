@@ -1,11 +1,9 @@
-// The program's entry: the flow on the real screen.
-#include "program.hpp"
+// The program's entry: the flow on the screen this build shows it on.
 #include "platform.hpp"
-#include "sdl_backend.hpp"
+#include "program.hpp"
+#include "screen_backend.hpp"
 
 int main() {
-  // Static, so that the screen is also closed when the program ends through exit().
-  static tug::SdlBackend screen;
-  tug::UseBackend(&screen);
+  tug::UseBackend(&tug::ScreenBackend());
   return tug::RunProgram();
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <thread>
 
+#include "screen_backend.hpp"
 #include "x11_window_manager.hpp"
 
 namespace tug {
@@ -485,6 +486,12 @@ void SdlBackend::PointerAt(int windowX, int windowY, InputState& input) const {
   const Viewport view = FitCanvas(width, height);
   input.PointerMoved(ViewToCanvas(windowX - view.x, view.w, kScreenWidth),
                      ViewToCanvas(windowY - view.y, view.h, kScreenHeight));
+}
+
+// Static, so that the screen is also closed when the program ends through exit().
+Backend& ScreenBackend() {
+  static SdlBackend screen;
+  return screen;
 }
 
 }  // namespace tug

@@ -1,0 +1,138 @@
+#include "browser_backend.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "screen_backend.hpp"
+
+namespace tug {
+namespace {
+
+constexpr int kCentreX = kScreenWidth / 2;
+constexpr int kCentreY = kScreenHeight / 2;
+constexpr std::size_t kRgbaBytes = std::size_t{4} * kScreenWidth * kScreenHeight;
+constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
+
+// A canvas pixel 0x00RRGGBB as the bytes R, G, B, 255 read as one
+// little-endian word (WebAssembly is little-endian).
+constexpr std::uint32_t RgbaWord(std::uint32_t pixel) {
+  return kOpaqueBlack | (pixel & 0x0000FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+}
+
+Rect Clip(const Rect& rect) {
+  const int x0 = std::max(rect.x, 0);
+  const int y0 = std::max(rect.y, 0);
+  const int x1 = std::min<long long>(static_cast<long long>(rect.x) + rect.w, kScreenWidth);
+  const int y1 = std::min<long long>(static_cast<long long>(rect.y) + rect.h, kScreenHeight);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+void TakePageEvent(const PageEvent& event, InputState& input) {
+  switch (static_cast<PageEventKind>(event.kind)) {
+    case PageEventKind::Pointer:
+      input.PointerMoved(event.a, event.b);
+      break;
+    case PageEventKind::ButtonDown:
+      input.PointerMoved(event.a, event.b);
+      input.ButtonDown(event.c);
+      break;
+    case PageEventKind::ButtonUp:
+      input.PointerMoved(event.a, event.b);
+      input.ButtonUp(event.c);
+      break;
+    case PageEventKind::KeyDown:
+      input.KeyDown(event.a, event.b != 0);
+      break;
+    case PageEventKind::KeyUp:
+      input.KeyUp(event.a);
+      break;
+    case PageEventKind::Focus:
+      input.ClearKeysAndButtons();
+      break;
+  }
+}
+
+bool PagePacer::Due(double nowMs) {
+  if (started_ && nowMs < nextMs_ - kPeriodMs / 4) return false;
+  // Deadlines step along the grid, so they never drift from it.
+  const bool late = !started_ || nowMs > nextMs_ + kPeriodMs;
+  nextMs_ = late ? nowMs + kPeriodMs : nextMs_ + kPeriodMs;
+  started_ = true;
+  return true;
+}
+
+Rect CopyToRgba(const Canvas& canvas, const Rect& rect, std::span<std::uint8_t> rgba) {
+  const Rect clipped = Clip(rect);
+  if (clipped.w == 0 || rgba.size() < kRgbaBytes) return {};
+  for (int y = clipped.y; y < clipped.y + clipped.h; ++y) {
+    const std::size_t start = static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(clipped.x);
+    const std::uint32_t* in = canvas.Data() + start;
+    std::uint8_t* out = rgba.data() + 4 * start;
+    for (int x = 0; x < clipped.w; ++x) {
+      const std::uint32_t word = RgbaWord(in[x]);
+      std::memcpy(out + 4 * x, &word, sizeof word);
+    }
+  }
+  return clipped;
+}
+
+BrowserBackend::BrowserBackend() : rgba_(kRgbaBytes, 0) {}
+
+bool BrowserBackend::Open(InputState& input) {
+  if (tug_page_open() == 0) return false;
+  for (std::size_t i = 3; i < rgba_.size(); i += 4) rgba_[i] = 0xFF;
+  // Events from before the display opened do not count.
+  while (tug_page_take_events(events_.data(), kEventsPerTake) > 0) {
+  }
+  input.ClearKeysAndButtons();
+  input.PointerMoved(kCentreX, kCentreY);
+  pacer_ = PagePacer{};
+  quietPumps_ = 0;
+  return true;
+}
+
+void BrowserBackend::Present(const Canvas& canvas, std::span<const Rect> changed) {
+  rects_.clear();
+  for (const Rect& rect : changed) {
+    const Rect put = CopyToRgba(canvas, rect, rgba_);
+    if (put.w > 0) rects_.insert(rects_.end(), {put.x, put.y, put.w, put.h});
+  }
+  tug_page_put(rgba_.data(), rects_.data(), static_cast<int>(rects_.size() / 4));
+  while (!pacer_.Due(tug_page_next_frame())) {
+  }
+  quietPumps_ = 0;
+}
+
+void BrowserBackend::PumpEvents(InputState& input) {
+  if (TakeQueuedEvents(input)) {
+    quietPumps_ = 0;
+    return;
+  }
+  if (++quietPumps_ < kQuietPumpsBeforeWaiting) return;
+  tug_page_wait_event();
+  quietPumps_ = 0;
+  TakeQueuedEvents(input);
+}
+
+bool BrowserBackend::TakeQueuedEvents(InputState& input) {
+  bool any = false;
+  for (;;) {
+    const int taken = std::clamp(tug_page_take_events(events_.data(), kEventsPerTake), 0, kEventsPerTake);
+    for (int i = 0; i < taken; ++i) {
+      const int* e = events_.data() + static_cast<std::ptrdiff_t>(i) * kPageEventInts;
+      TakePageEvent(PageEvent{e[0], e[1], e[2], e[3]}, input);
+    }
+    any = any || taken > 0;
+    if (taken < kEventsPerTake) return any;
+  }
+}
+
+Backend& ScreenBackend() {
+  static BrowserBackend screen;
+  return screen;
+}
+
+}  // namespace tug

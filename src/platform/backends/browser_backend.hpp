@@ -1,0 +1,105 @@
+#pragma once
+// The program in a web page: the page's <canvas> shows the frames, its input
+// events feed the input state and its animation frames pace the presents.
+//
+// The page's side is a handful of functions written in JavaScript
+// (browser_backend.js, linked into the WebAssembly build); two of them wait,
+// and the build suspends the program's stack while they do (Asyncify), so the
+// program's loops stay as they are and the browser runs in the meantime:
+//  - every present waits for an animation frame, at most 60 a second whatever
+//    the screen's refresh rate;
+//  - a run of input queries that finds nothing new (the program waiting for a
+//    button's release) waits for the page's next input event.
+// Only the changed rectangles of a frame are put to the page's canvas.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "backend.hpp"
+
+// What the page provides (browser_backend.js).
+extern "C" {
+// Finds the page's canvas and clears it to black; 0 when there is none.
+int tug_page_open();
+// Puts `count` rectangles (x, y, w, h each, clipped to the canvas) of `rgba`, a
+// whole 1024 x 768 RGBA picture, to the canvas: a frame, none when it shows
+// nothing new.
+void tug_page_put(const std::uint8_t* rgba, const int* rects, int count);
+// Waits for the page's next animation frame; returns its time in milliseconds.
+double tug_page_next_frame();
+// Moves up to `capacity` queued input events into `events`, kPageEventInts
+// numbers each; returns how many were moved.
+int tug_page_take_events(int* events, int capacity);
+// Waits until the page has queued an input event (at once if one is queued).
+void tug_page_wait_event();
+}
+
+namespace tug {
+
+// An input event as the page queues it. Positions are canvas pixels, already
+// mapped from the page's coordinates and clamped to the canvas.
+enum class PageEventKind : int {
+  Pointer = 1,     // a: x, b: y
+  ButtonDown = 2,  // a: x, b: y, c: button (1 left, 2 right, 3 middle)
+  ButtonUp = 3,    // a: x, b: y, c: button
+  KeyDown = 4,     // a: key code (13 Enter, 27 Escape), b: 1 when a repeat
+  KeyUp = 5,       // a: key code
+  Focus = 6,       // the page lost or regained the input focus
+};
+inline constexpr int kPageEventInts = 4;
+struct PageEvent {
+  int kind = 0;
+  int a = 0, b = 0, c = 0;
+};
+
+// Applies one page event to the input state; unknown kinds are ignored.
+void TakePageEvent(const PageEvent& event, InputState& input);
+
+// Decides which animation frames show a new frame: 60 a second on a grid of
+// 1/60 s from the first, whatever rate the page's frames come at. A frame may
+// come a quarter of a period early (its time is when the screen refreshes, which
+// wobbles); one more than a period late starts a new grid rather than letting a
+// burst of frames catch up.
+class PagePacer {
+ public:
+  static constexpr double kPeriodMs = 1000.0 / 60.0;
+  // Whether the animation frame at `nowMs` shows the next frame.
+  bool Due(double nowMs);
+
+ private:
+  double nextMs_ = 0;
+  bool started_ = false;
+};
+
+// Copies `rect` of the canvas, clipped to it, into `rgba` (1024 x 768 RGBA,
+// opaque) at the same place; returns the clipped rectangle (empty when it
+// misses the canvas).
+Rect CopyToRgba(const Canvas& canvas, const Rect& rect, std::span<std::uint8_t> rgba);
+
+class BrowserBackend final : public Backend {
+ public:
+  BrowserBackend();
+
+  bool Open(InputState& input) override;
+  void Present(const Canvas& canvas, std::span<const Rect> changed) override;
+  void PumpEvents(InputState& input) override;
+
+  // Input queries in a row that find nothing new before the next one waits for
+  // an event. A frame makes far fewer (a few dozen); a loop that only waits for
+  // a button's release gets there within a millisecond.
+  static constexpr int kQuietPumpsBeforeWaiting = 1000;
+
+ private:
+  // Takes in every queued event; false when there was none.
+  bool TakeQueuedEvents(InputState& input);
+
+  std::vector<std::uint8_t> rgba_;
+  std::vector<int> rects_;
+  static constexpr int kEventsPerTake = 64;
+  std::array<int, kEventsPerTake * kPageEventInts> events_{};
+  PagePacer pacer_;
+  int quietPumps_ = 0;
+};
+
+}  // namespace tug

@@ -1,0 +1,157 @@
+// The page's side of the browser backend (browser_backend.hpp): the canvas,
+// the input events and the animation frames. Linked into the WebAssembly
+// build with --js-library; the page sets Module.canvas before the program
+// starts and may set Module.onFrame, called with the number of rectangles put
+// after every frame (0 when it showed nothing new); once
+// the display is open, Module.pageInput tells how many input events wait to be
+// taken in and stops the input when the program has ended.
+mergeInto(LibraryManager.library, {
+  $TugPage: {
+    width: 1024,
+    height: 768,
+    context: null,
+    image: null, // an ImageData over the program's RGBA picture
+    queue: [], // queued events: kind, a, b, c each (PageEventKind)
+    wake: null, // resumes a program waiting for an event
+    touches: null, // a Set of the touches on the canvas not yet lifted
+    listeners: [],
+
+    push: function (kind, a, b, c) {
+      TugPage.queue.push(kind, a, b, c);
+      var wake = TugPage.wake;
+      TugPage.wake = null;
+      if (wake) wake();
+    },
+
+    // The canvas pixel under a point of the page, clamped to the canvas, so
+    // that points beside it count as its nearest edge.
+    canvasPoint: function (clientX, clientY) {
+      var box = Module.canvas.getBoundingClientRect();
+      var clamp = function (v, size) { return Math.min(Math.max(Math.floor(v), 0), size - 1); };
+      return [
+        clamp(box.width > 0 ? (clientX - box.left) * TugPage.width / box.width : 0, TugPage.width),
+        clamp(box.height > 0 ? (clientY - box.top) * TugPage.height / box.height : 0, TugPage.height),
+      ];
+    },
+
+    // DOM mouse buttons 0 left, 1 middle, 2 right as the program's 1, 3, 2.
+    button: function (domButton) { return [1, 3, 2][domButton] || 0; },
+
+    keyCode: function (key) { return key === 'Enter' ? 13 : key === 'Escape' ? 27 : 0; },
+
+    on: function (target, type, handler, options) {
+      target.addEventListener(type, handler, options);
+      TugPage.listeners.push(function () { target.removeEventListener(type, handler, options); });
+    },
+
+    pointerEvent: function (kind, event, button) {
+      var p = TugPage.canvasPoint(event.clientX, event.clientY);
+      TugPage.push(kind, p[0], p[1], button);
+    },
+
+    // A touch is the left button held at its point until the last finger is lifted.
+    touchEvent: function (event) {
+      event.preventDefault();
+      var last = event.changedTouches[event.changedTouches.length - 1];
+      var wasDown = TugPage.touches.size > 0;
+      for (var i = 0; i < event.changedTouches.length; ++i) {
+        var id = event.changedTouches[i].identifier;
+        if (event.type === 'touchstart') TugPage.touches.add(id);
+        else if (event.type !== 'touchmove') TugPage.touches.delete(id);
+      }
+      var isDown = TugPage.touches.size > 0;
+      var kind = !wasDown && isDown ? 2 : wasDown && !isDown ? 3 : 1;
+      TugPage.pointerEvent(kind, last, 1);
+    },
+
+    // Values kept here are written out as JSON when the program is linked, so
+    // the Set is made when the listeners are.
+    listen: function () {
+      var canvas = Module.canvas;
+      TugPage.touches = new Set();
+      var noDefault = { passive: false };
+      TugPage.on(canvas, 'mousedown', function (e) {
+        e.preventDefault();
+        TugPage.pointerEvent(2, e, TugPage.button(e.button));
+      });
+      TugPage.on(window, 'mousemove', function (e) { TugPage.pointerEvent(1, e, 0); });
+      TugPage.on(window, 'mouseup', function (e) { TugPage.pointerEvent(3, e, TugPage.button(e.button)); });
+      TugPage.on(canvas, 'contextmenu', function (e) { e.preventDefault(); });
+      ['touchstart', 'touchmove', 'touchend', 'touchcancel'].forEach(function (type) {
+        TugPage.on(canvas, type, TugPage.touchEvent, noDefault);
+      });
+      TugPage.on(window, 'keydown', function (e) {
+        var code = TugPage.keyCode(e.key);
+        if (code) TugPage.push(4, code, e.repeat ? 1 : 0, 0);
+      });
+      TugPage.on(window, 'keyup', function (e) {
+        var code = TugPage.keyCode(e.key);
+        if (code) TugPage.push(5, code, 0, 0);
+      });
+      TugPage.on(window, 'blur', function () { TugPage.push(6, 0, 0, 0); });
+      TugPage.on(window, 'focus', function () { TugPage.push(6, 0, 0, 0); });
+    },
+
+    // Takes every listener away again, when the program has ended.
+    stop: function () {
+      TugPage.listeners.forEach(function (remove) { remove(); });
+      TugPage.listeners = [];
+      TugPage.queue = [];
+      TugPage.wake = null;
+    },
+  },
+
+  tug_page_open__deps: ['$TugPage'],
+  tug_page_open: function () {
+    var canvas = Module.canvas;
+    var context = canvas && canvas.getContext('2d', { alpha: false });
+    if (!context) return 0;
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, TugPage.width, TugPage.height);
+    TugPage.context = context;
+    if (TugPage.listeners.length === 0) TugPage.listen();
+    Module.pageInput = {
+      // Input events the program has not taken in yet.
+      pending: function () { return TugPage.queue.length / 4; },
+      stop: TugPage.stop,
+    };
+    return 1;
+  },
+
+  tug_page_put__deps: ['$TugPage'],
+  tug_page_put: function (rgba, rects, count) {
+    var bytes = TugPage.width * TugPage.height * 4;
+    var image = TugPage.image;
+    // Memory that grows gets a new buffer; the picture is then looked up anew.
+    if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== rgba) {
+      image = TugPage.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, bytes), TugPage.width);
+    }
+    for (var i = 0; i < count; ++i) {
+      var r = (rects >> 2) + 4 * i;
+      TugPage.context.putImageData(image, 0, 0, HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]);
+    }
+    if (Module.onFrame) Module.onFrame(count);
+  },
+
+  tug_page_next_frame__deps: ['$TugPage', '$Asyncify'],
+  tug_page_next_frame: function () {
+    return Asyncify.handleSleep(function (wakeUp) {
+      requestAnimationFrame(function (time) { wakeUp(time); });
+    });
+  },
+
+  tug_page_take_events__deps: ['$TugPage'],
+  tug_page_take_events: function (events, capacity) {
+    var count = Math.min(TugPage.queue.length / 4, capacity);
+    HEAP32.set(TugPage.queue.splice(0, 4 * count), events >> 2);
+    return count;
+  },
+
+  tug_page_wait_event__deps: ['$TugPage', '$Asyncify'],
+  tug_page_wait_event: function () {
+    return Asyncify.handleSleep(function (wakeUp) {
+      if (TugPage.queue.length > 0) wakeUp();
+      else TugPage.wake = wakeUp;
+    });
+  },
+});

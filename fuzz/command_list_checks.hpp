@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -17,8 +18,11 @@
 
 namespace tug::fuzzing {
 
-inline void Require(bool condition) {
-  if (!condition) std::abort();
+// Ends the run as a finding, naming the file and line of the check.
+inline void Require(bool condition, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  if (condition) return;
+  std::fprintf(stderr, "check failed at %s:%d\n", file, line);
+  std::abort();
 }
 
 // Lines as the rules define them: ended by byte 10, byte 0 or the end of the

@@ -1,11 +1,15 @@
-// make_fuzz_seeds OUT_DIR [ART_DIR]: writes the seed corpora of the fuzz
-// targets. OUT_DIR/picture gets a small PNG of every colour type and bit depth
-// the decoder handles (and the PNGs of ART_DIR, when given); OUT_DIR/list gets
-// command list files with every kind of line end and awkward byte.
+// make_fuzz_seeds OUT_DIR [ART_DIR [SCRIPT...]]: writes the seed corpora of
+// the fuzz targets. OUT_DIR/picture gets a small PNG of every colour type and
+// bit depth the decoder handles (and the PNGs of ART_DIR, when given);
+// OUT_DIR/list gets command list files with every kind of line end and
+// awkward byte; OUT_DIR/program gets replay scripts (the SCRIPTs and the
+// input sequences of the whole-program tests), each once alone and once
+// followed by "#list" and ART_DIR's command list.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -143,15 +147,63 @@ void WriteListSeeds(const fs::path& dir) {
   for (const ListSeed& seed : seeds) WriteBytes(dir / (std::string(seed.name) + ".txt"), seed.bytes);
 }
 
+// The kinds of input sequence that the whole-program tests drive: leaving
+// the title every way, clicks on every button and zone, holds, drags, presses
+// off the screen, focus changes and close requests, Escape on both screens.
+const ListSeed kProgramSeeds[] = {
+    {"title_enter_escape", "frames 2\nkey enter\nframes 1\nkey escape\n"},
+    {"title_right_button", "frames 2\ndown 2\nframes 1\nup 2\nframes 2\n"},
+    {"title_middle_button", "down 3\nframes 3\nup 3\nframes 1\n"},
+    {"escape_on_title", "key escape\nframes 2\nkey enter\nframes 10\n"},
+    {"roll_twice", "frames 2\nkey enter\nmove 518 748\nframes 1\ndown 1\nwait 100\nup 1\nframes 1\n"
+                   "down 1\nwait 100\nup 1\nframes 2\nkey escape\n"},
+    {"auto_then_reset", "frames 2\nkey enter\nmove 686 748\nframes 1\ndown 1\nwait 50\nup 1\nframes 1\n"
+                        "move 372 748\ndown 1\nwait 50\nup 1\nframes 2\n"},
+    {"zones", "frames 2\nkey enter\nmove 100 663\nframes 1\ndown 1\nup 1\nframes 1\nmove 940 143\n"
+              "down 1\nup 1\nframes 1\nmove 90 131\ndown 1\nup 1\nframes 1\nmove 950 675\ndown 1\nup 1\nframes 2\n"},
+    {"drag_into_auto", "frames 2\nkey enter\nmove 500 500\nframes 1\ndown 1\nframes 2\nmove 680 750\n"
+                       "wait 50\nup 1\nframes 1\n"},
+    {"held_with_escape", "frames 2\nkey enter\nmove 500 750\nframes 1\ndown 1\nwait 300\nkey escape\n"
+                         "wait 200\nup 1\nframes 1\n"},
+    {"bounds", "frames 2\nkey enter\nmove 433 750\ndown 1\nup 1\nframes 1\nmove 603 750\ndown 1\nup 1\n"
+               "frames 1\nmove 500 730\ndown 1\nup 1\nframes 1\nmove 500 767\ndown 1\nup 1\nframes 1\n"},
+    {"off_screen", "move -32768 32767\ndown 1\nframes 1\nup 1\nframes 1\nmove 32767 -32768\ndown 1\n"
+                   "up 1\nframes 1\nmove 1024 768\ndown 1\nup 1\nframes 1\nmove -1 -1\nframes 1\n"},
+    {"focus_and_close", "close\nframes 2\nkey enter\nunfocus\nframes 2\nfocus\nkey enter\nframes 1\n"
+                        "move 500 750\ndown 1\nclose\nunfocus\nframes 1\nkey escape\nfocus\nframes 2\n"},
+};
+
+void WriteProgramSeed(const fs::path& dir, const std::string& name, const std::string& script,
+                      const std::string& list) {
+  WriteBytes(dir / (name + ".script"), script);
+  if (!list.empty()) WriteBytes(dir / (name + "_list.script"), script + "#list\n" + list);
+}
+
+void WriteProgramSeeds(const fs::path& dir, const fs::path& artDir, const std::vector<fs::path>& scripts) {
+  fs::create_directories(dir);
+  std::string list;
+  if (!artDir.empty()) {
+    std::ifstream in(artDir / "list.txt", std::ios::binary);
+    list.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  for (const ListSeed& seed : kProgramSeeds) WriteProgramSeed(dir, seed.name, seed.bytes, list);
+  for (const fs::path& script : scripts) {
+    std::ifstream in(script, std::ios::binary);
+    WriteProgramSeed(dir, "file_" + script.stem().string(), std::string(std::istreambuf_iterator<char>(in), {}), list);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::cerr << "usage: make_fuzz_seeds OUT_DIR [ART_DIR]\n";
+  if (argc < 2) {
+    std::cerr << "usage: make_fuzz_seeds OUT_DIR [ART_DIR [SCRIPT...]]\n";
     return 2;
   }
   const fs::path out = argv[1];
-  WritePictureSeeds(out / "picture", argc == 3 ? fs::path(argv[2]) : fs::path());
+  const fs::path artDir = argc >= 3 ? fs::path(argv[2]) : fs::path();
+  WritePictureSeeds(out / "picture", artDir);
   WriteListSeeds(out / "list");
+  WriteProgramSeeds(out / "program", artDir, std::vector<fs::path>(argv + std::min(argc, 3), argv + argc));
   return 0;
 }

@@ -9,6 +9,8 @@
 
 namespace tug {
 
+class TextFile;
+
 inline constexpr int kCommandCount = 10;
 inline constexpr const char* kCommandListPath = ".\\art\\list.txt";
 
@@ -45,6 +47,9 @@ extern std::string lastLine;
 extern std::int32_t lineCount;
 
 void ReadCommandList();
+// The same reading from an open file: what ReadCommandList does once the
+// file has opened.
+void ReadCommandListFrom(TextFile& file);
 // Empty commands, lastLine "0", lineCount 0: as a fresh program has them.
 void RestoreCommandListStartValues();
 

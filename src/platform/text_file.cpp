@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "regular_file.hpp"
 
@@ -22,6 +23,40 @@ void AppendWithoutCarriageReturns(std::string& line, const char* begin, const ch
   }
 }
 
+// A descriptor of a regular file, read from where it stands; closed with
+// the source.
+class FileSource final : public ByteSource {
+ public:
+  explicit FileSource(int fd) : fd_(fd) {}
+  ~FileSource() override { CloseFile(fd_); }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  std::size_t Read(std::span<char> into) override {
+    const std::int64_t got = ReadSome(fd_, into.data(), into.size());
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// Bytes in memory, handed out in order.
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::span<const std::uint8_t> bytes) : rest_(bytes) {}
+
+  std::size_t Read(std::span<char> into) override {
+    const std::size_t count = std::min(into.size(), rest_.size());
+    std::memcpy(into.data(), rest_.data(), count);
+    rest_ = rest_.subspan(count);
+    return count;
+  }
+
+ private:
+  std::span<const std::uint8_t> rest_;
+};
+
 }  // namespace
 
 std::string NormalisePath(std::string_view path) {
@@ -33,23 +68,29 @@ std::string NormalisePath(std::string_view path) {
 std::unique_ptr<TextFile> TextFile::Open(std::string_view path) {
   const std::optional<OpenedFile> file = OpenRegularFile(path);
   if (!file) return nullptr;
-  return std::unique_ptr<TextFile>(new TextFile(file->fd, file->size));
+  return std::make_unique<TextFile>(std::make_unique<FileSource>(file->fd), file->size);
 }
 
-TextFile::TextFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+std::unique_ptr<TextFile> TextFile::FromBytes(std::span<const std::uint8_t> bytes) {
+  return std::make_unique<TextFile>(std::make_unique<MemorySource>(bytes), bytes.size());
+}
 
-TextFile::~TextFile() { CloseFile(fd_); }
+TextFile::TextFile(std::unique_ptr<ByteSource> source, std::uint64_t size)
+    : source_(std::move(source)), size_(size) {}
+
+TextFile::~TextFile() = default;
 
 bool TextFile::Eof() const { return position_ >= size_; }
 
 bool TextFile::Refill() {
-  if (buffer_.empty()) buffer_.resize(kChunkSize);
+  // A small file needs no whole chunk.
+  if (buffer_.empty()) buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, size_)));
   // Never past the size the file had when opened, even if it has grown.
   const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkSize, size_ - position_));
-  const std::int64_t got = ReadSome(fd_, buffer_.data(), want);
-  if (got <= 0) return false;
+  const std::size_t got = source_->Read(std::span<char>(buffer_.data(), want));
+  if (got == 0) return false;
   bufferBegin_ = 0;
-  bufferEnd_ = static_cast<std::size_t>(got);
+  bufferEnd_ = got;
   feedAt_ = std::nullopt;
   return true;
 }

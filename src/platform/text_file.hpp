@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,11 +19,24 @@ namespace tug {
 // relative to the working directory.
 std::string NormalisePath(std::string_view path);
 
+// Where a TextFile's bytes come from: an open file, or bytes in memory.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to into.size() bytes into `into` and returns how many it read;
+  // 0 when the bytes end early or cannot be read.
+  virtual std::size_t Read(std::span<char> into) = 0;
+};
+
 class TextFile {
  public:
   // Opens a regular, readable file; a folder, a device, a pipe or a file that
   // cannot be read opens as nothing.
   static std::unique_ptr<TextFile> Open(std::string_view path);
+  // Reads `bytes` as the content of a file of that size. The bytes must
+  // outlive the TextFile. Lets the line rules be driven without a file.
+  static std::unique_ptr<TextFile> FromBytes(std::span<const std::uint8_t> bytes);
+  TextFile(std::unique_ptr<ByteSource> source, std::uint64_t size);
   ~TextFile();
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
@@ -31,7 +45,6 @@ class TextFile {
   std::string ReadLine();
 
  private:
-  TextFile(int fd, std::uint64_t size);
   // Makes buffered bytes available; false when the end is reached or a read
   // fails.
   bool Refill();
@@ -39,7 +52,7 @@ class TextFile {
   // NUL in the buffer, or at the buffer's end.
   const char* NextLineEnd();
 
-  int fd_;
+  std::unique_ptr<ByteSource> source_;
   std::uint64_t size_;
   // Bytes consumed by ReadLine so far; the file is at its end when this
   // reaches size_.

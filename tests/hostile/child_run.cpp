@@ -72,7 +72,7 @@ ReplayRequest Request(const fs::path& workDir, const fs::path& outDir, std::stri
 ChildRun RunReplayChild(const ReplayRequest& request) {
   const fs::path scriptPath = request.outDir / "script.txt";
   std::ofstream(scriptPath, std::ios::binary) << request.script;
-  std::string replay = TUGDICE_REPLAY_PATH;
+  std::string replay = request.replay.empty() ? std::string(TUGDICE_REPLAY_PATH) : request.replay.string();
   std::string script = scriptPath.string();
   std::string pngFlag = "--png";
   std::string frame = (request.outDir / "frame.png").string();

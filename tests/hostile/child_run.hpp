@@ -30,6 +30,8 @@ struct Account {
 std::optional<Account> UnprivilegedAccount();
 
 struct ReplayRequest {
+  // The replay tool to run; empty for the one of this build.
+  std::filesystem::path replay;
   std::filesystem::path workDir;   // the child's working folder, holding art/
   std::filesystem::path outDir;    // script, output and frame live here, outside workDir
   std::string script;

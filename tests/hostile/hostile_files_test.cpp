@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "child_run.hpp"
+#include "sandbox.hpp"
 #include "command_list.hpp"
 #include "picture.hpp"
 #include "canvas.hpp"
@@ -34,43 +35,6 @@ constexpr const char* kRollAndEscape =
 
 constexpr std::uintmax_t kHugeLineBytes = 200ull * 1024 * 1024;
 constexpr long kKb = 1024;
-
-// A scratch folder holding the child's working folder (with a copy of the
-// default art) and, beside it, the folder for its script and output.
-class Sandbox {
- public:
-  Sandbox() {
-    std::string pattern = (fs::temp_directory_path() / "tug-hostile-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    root_ = pattern;
-    fs::create_directories(Work());
-    fs::create_directories(Out());
-    fs::copy(TUGDICE_ART_DIR, Art(), fs::copy_options::recursive);
-  }
-  ~Sandbox() {
-    std::error_code ignored;
-    // Unreadable and read-only entries must not stop the clean-up.
-    for (const auto& entry : fs::recursive_directory_iterator(root_, ignored)) {
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-    fs::remove_all(root_, ignored);
-  }
-  Sandbox(const Sandbox&) = delete;
-  Sandbox& operator=(const Sandbox&) = delete;
-
-  fs::path Work() const { return root_ / "work"; }
-  fs::path Art() const { return Work() / "art"; }
-  fs::path Out() const { return root_ / "out"; }
-
-  // Lets another user into the folders and write its output.
-  void OpenTo(const Account& account) const {
-    fs::permissions(root_, fs::perms::all, fs::perm_options::add);
-    ::chown(Out().c_str(), account.user, account.group);
-  }
-
- private:
-  fs::path root_;
-};
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;

@@ -20,11 +20,16 @@ std::vector<std::string> ReadAllLines(TextFile& file) {
   return lines;
 }
 
+// The lines of a file holding `bytes`. The same bytes read from memory must
+// give the same lines.
 std::vector<std::string> LinesOf(std::string_view bytes) {
   ScratchDir::Write("lines.txt", bytes);
   const std::unique_ptr<TextFile> file = TextFile::Open("lines.txt");
   if (!file) return {"<did not open>"};
-  return ReadAllLines(*file);
+  const std::vector<std::string> lines = ReadAllLines(*file);
+  const auto inMemory = TextFile::FromBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  EXPECT_EQ(ReadAllLines(*inMemory), lines) << "read from memory";
+  return lines;
 }
 
 TEST(NormalisePathTest, BackslashesBecomeSlashesAndCaseIsKept) {

@@ -145,6 +145,11 @@ AssertionResult ProgramSession::ShowsBoard(BoardState& seen, const std::function
   return Await([&](const Screenshot& shot, std::string& why) { return ReadsAs(shot, seen, wanted, why); });
 }
 
+void ProgramSession::EndServer() {
+  client_.reset();
+  server_.reset();
+}
+
 AssertionResult ProgramSession::EndsWithin(std::chrono::milliseconds limit, int status) {
   const auto ending = process_->WaitForEnd(limit);
   if (!ending) return AssertionFailure() << "still running after " << limit.count() << " ms";

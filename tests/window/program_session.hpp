@@ -72,6 +72,9 @@ class ProgramSession {
   // for pixel, the frame the program draws for it; `seen` gets that board.
   ::testing::AssertionResult ShowsBoard(BoardState& seen, const std::function<bool(const BoardState&)>& wanted);
   ::testing::AssertionResult EndsWithin(std::chrono::milliseconds limit, int status);
+  // Ends the X server under the running program. The session's own
+  // connection is closed first: Xlib would end this process too.
+  void EndServer();
 
   const ExpectedScreens& Expected() const { return expected_; }
   ProgramProcess& Process() { return *process_; }

@@ -82,6 +82,8 @@ class VirtualBackend : public Backend {
   const std::vector<Rect>& LastChanged() const { return lastChanged_; }
 
   bool AllStepsTakenIn() const { return next_ == steps_.size(); }
+  // How many steps, from the first on, have been taken in.
+  std::size_t StepsTakenIn() const { return next_; }
   // The moment the last step was taken in (0 for an empty list).
   Ticks LastTakeInTime() const { return anchorTime_; }
   // The step waiting to be taken in, or nullptr when all are.

@@ -1,5 +1,6 @@
 #pragma once
-// What the X server named by DISPLAY can tell about its window manager.
+// Our own use of Xlib, beside SDL's: what the X server named by DISPLAY can
+// tell about its window manager, and what happens when the server goes away.
 
 namespace tug {
 
@@ -8,5 +9,12 @@ namespace tug {
 // make a window full screen. True when the server cannot be asked, so that
 // the caller keeps to the usual way.
 bool X11WindowManagerRuns();
+
+// From now on, losing the connection to the X server (the server ended or
+// crashed) ends the process at once: one line on standard error, exit status
+// 1, no clean-up. Xlib's own handler prints two lines and calls exit(), whose
+// clean-up then closes the window over the dead connection and waits forever
+// for an answer.
+void EndAtOnceWhenXServerGoes();
 
 }  // namespace tug

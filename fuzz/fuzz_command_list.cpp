@@ -15,59 +15,31 @@
 
 #include "command_list.hpp"
 #include "command_list_checks.hpp"
+#include "private_folder.hpp"
 
 namespace {
 
 using tug::fuzzing::Require;
 
-// The private folder that holds art/list.txt. The fuzzer itself keeps its
-// working folder (crash files land there); the reader is run inside this one.
-struct PrivateFolder {
-  std::filesystem::path path;
-  int fd = -1;
-  int home = -1;
-};
-PrivateFolder folder;
-
-void RemovePrivateFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(folder.path, ignored);
-}
-
-void WriteListFile(const std::uint8_t* data, std::size_t size) {
-  const int fd = ::openat(folder.fd, "art/list.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  Require(fd >= 0);
-  for (std::size_t done = 0; done < size;) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    Require(n > 0);
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-}
+// The private folder that holds art/list.txt.
+tug::fuzzing::PrivateFolder folder;
 
 void ReadInPrivateFolder() {
-  Require(::fchdir(folder.fd) == 0);
-  tug::RestoreCommandListStartValues();
-  tug::ReadCommandList();
-  Require(::fchdir(folder.home) == 0);
+  folder.RunInside([] {
+    tug::RestoreCommandListStartValues();
+    tug::ReadCommandList();
+  });
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tug-fuzz-list-XXXXXX").string();
-  Require(::mkdtemp(pattern.data()) != nullptr);
-  folder.path = pattern;
-  std::filesystem::create_directory(folder.path / "art");
-  folder.fd = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  folder.home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  Require(folder.fd >= 0 && folder.home >= 0);
-  std::atexit(RemovePrivateFolder);
+  folder.Make("tug-fuzz-list");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  WriteListFile(data, size);
+  folder.WriteList({reinterpret_cast<const char*>(data), size});
   ReadInPrivateFolder();
   tug::fuzzing::RequireReadingOf(data, size);
   tug::fuzzing::DrawLabelsAndOrderLine();

@@ -39,12 +39,12 @@
 #include "command_list_checks.hpp"
 #include "model.hpp"
 #include "order_line.hpp"
+#include "private_folder.hpp"
 #include "program.hpp"
 #include "replay.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using tug::fuzzing::Require;
 
 constexpr std::string_view kListMarker = "#list\n";
@@ -127,31 +127,14 @@ Input ReadInput(std::string_view text) {
 // background is left out: decoding and drawing a whole screen of picture in
 // every run would take most of the time and add nothing that the picture
 // target does not cover; the program draws the board without it.
-struct PrivateFolder {
-  fs::path path;
-  int fd = -1;
-  int home = -1;
-};
-PrivateFolder folder;
-
-void RemovePrivateFolder() {
-  std::error_code ignored;
-  fs::remove_all(folder.path, ignored);
-}
+tug::fuzzing::PrivateFolder folder;
 
 void PlaceListFile(const Input& input) {
-  if (!input.hasList) {
-    ::unlinkat(folder.fd, "art/list.txt", 0);
-    return;
+  if (input.hasList) {
+    folder.WriteList(input.list);
+  } else {
+    folder.RemoveList();
   }
-  const int fd = ::openat(folder.fd, "art/list.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  Require(fd >= 0);
-  for (std::size_t done = 0; done < input.list.size();) {
-    const ssize_t n = ::write(fd, input.list.data() + done, input.list.size() - done);
-    Require(n > 0);
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
 }
 
 // Follows the run from one presented frame to the next.
@@ -269,17 +252,7 @@ class Watcher {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string pattern = (fs::temp_directory_path() / "tug-fuzz-program-XXXXXX").string();
-  Require(::mkdtemp(pattern.data()) != nullptr);
-  folder.path = pattern;
-  fs::create_directory(folder.path / "art");
-  for (const char* name : {"draw.PNG", "arrow.PNG"}) {
-    fs::copy_file(fs::path(TUGDICE_ART_DIR) / name, folder.path / "art" / name);
-  }
-  folder.fd = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  folder.home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  Require(folder.fd >= 0 && folder.home >= 0);
-  std::atexit(RemovePrivateFolder);
+  folder.Make("tug-fuzz-program", TUGDICE_ART_DIR, {"draw.PNG", "arrow.PNG"});
   return 0;
 }
 
@@ -290,9 +263,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tug::ReplayOptions options;
   options.grace = kGrace;
   options.onPresent = [&](const tug::VirtualBackend& backend) { watcher.OnPresent(backend); };
-  Require(::fchdir(folder.fd) == 0);
-  const tug::ReplayResult result = tug::RunReplay(input.steps, options);
-  Require(::fchdir(folder.home) == 0);
+  tug::ReplayResult result;
+  folder.RunInside([&] { result = tug::RunReplay(input.steps, options); });
   watcher.AtEnd(result);
   return 0;
 }

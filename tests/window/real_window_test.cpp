@@ -319,6 +319,16 @@ TEST_F(FullScreenWindow, WaitForAReleaseSleepsUntilTheReleaseArrives) {
   EXPECT_LT(queries, 1000);
 }
 
+// SDL wakes its wait for events with an event sent to its own window; one that
+// reaches the server after the window is gone must not end the process, as
+// Xlib's default error handler would.
+TEST_F(FullScreenWindow, EventSentToAWindowAlreadyGoneEndsNothing) {
+  const unsigned long gone = client_->Cover(0, 0, 8, 8);
+  client_->DestroyWindow(gone);
+  client_->RequestClose(gone);  // an event sent to it, and a round trip for the error
+  EXPECT_TRUE(PumpUntil([&] { return HasFocus(); })) << "still running, the window still focused";
+}
+
 TEST_F(FullScreenWindow, KeyPressCountsOneHitUnderItsProgramCode) {
   const std::pair<const char*, int> keys[] = {
       {"Return", kKeyEnter}, {"KP_Enter", kKeyEnter}, {"Escape", kKeyEscape}, {"a", 'a'}, {"space", ' '}};

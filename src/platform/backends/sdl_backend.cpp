@@ -238,6 +238,7 @@ bool SdlBackend::Open(InputState& input) {
   // otherwise refuse to start without one (Windows), this says all is set.
   SDL_SetMainReady();
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, ScreenDrivers().c_str(), SDL_HINT_DEFAULT);
+  IgnoreEventsSentToGoneWindows();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
   sdlStarted_ = true;
   if (OnX11()) EndAtOnceWhenXServerGoes();

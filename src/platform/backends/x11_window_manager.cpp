@@ -1,6 +1,7 @@
 #include "x11_window_manager.hpp"
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,7 +19,24 @@ int EndOnLostConnection(Display* display) {
   ::_exit(kServerGoneStatus);
 }
 
+XErrorHandler otherErrors = nullptr;
+
+// SDL wakes its own wait for events by sending an event to its window over a
+// second connection. One sent just before the window is destroyed fails with
+// BadWindow once the server reaches it, and Xlib's default handler would end
+// the process for that; it changes nothing, so it is dropped. Every other
+// error goes to the handler that was there before.
+int DropSendEventToGoneWindow(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return otherErrors != nullptr ? otherErrors(display, error) : 0;
+}
+
 }  // namespace
+
+void IgnoreEventsSentToGoneWindows() {
+  const XErrorHandler previous = XSetErrorHandler(DropSendEventToGoneWindow);
+  if (previous != DropSendEventToGoneWindow) otherErrors = previous;
+}
 
 bool X11WindowManagerRuns() {
   Display* display = XOpenDisplay(nullptr);

@@ -17,4 +17,11 @@ bool X11WindowManagerRuns();
 // for an answer.
 void EndAtOnceWhenXServerGoes();
 
+// From now on, an event sent to a window that no longer exists is not an
+// error that ends the process (SDL sends its window such events to wake its
+// own wait; one may reach the server just after the window is gone). Other X
+// errors are handled as before. Made before SDL starts, since SDL puts back
+// the handler it found when it quits and only then closes that connection.
+void IgnoreEventsSentToGoneWindows();
+
 }  // namespace tug

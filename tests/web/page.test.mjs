@@ -19,7 +19,7 @@ import { PNG } from 'pngjs';
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const webDir = path.join(root, 'build/web');
 const shotDir = path.join(root, 'build/web-test');
-const replayTool = process.env.TUGDICE_REPLAY || path.join(root, 'build/test/tools/tugdice-replay');
+const replayTool = path.resolve(process.env.TUGDICE_REPLAY || path.join(root, 'build/test/tools/tugdice-replay'));
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 
 // Generous: the machine may be busy. Every wait polls for what it needs.

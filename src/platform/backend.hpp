@@ -21,6 +21,11 @@ class Backend {
   virtual void Present(const Canvas& canvas, std::span<const Rect> changed) = 0;
   // Presents the canvas with all of it counted as changed.
   void PresentWhole(const Canvas& canvas) { Present(canvas, std::span<const Rect>(&kWholeScreen, 1)); }
+  // Called at each Flip before the frame is drawn. A backend whose screen
+  // keeps its pixels in the canvas's layout may move the canvas into that
+  // memory (Canvas::MoveTo), so that frames are drawn where they are shown;
+  // it then moves the canvas out again before that memory goes.
+  virtual void PlaceCanvas(Canvas&) {}
   // Takes in every pending input event.
   virtual void PumpEvents(InputState& input) = 0;
 };

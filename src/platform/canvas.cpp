@@ -299,17 +299,69 @@ long long CeilDiv2(long long v) { return -FloorDiv2(-v); }
 
 }  // namespace
 
-Canvas::Canvas() : pixels_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0) {
-  SetColor(255, 255, 255);
+namespace {
+
+constexpr std::size_t kPixelCount = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
+
+}  // namespace
+
+Canvas::Canvas(const Canvas& other) : color_(other.color_), clip_(other.clip_) {
+  if (other.pixels_ != nullptr) {
+    own_.assign(other.pixels_, other.pixels_ + kPixelCount);
+    pixels_ = own_.data();
+  }
+}
+
+Canvas& Canvas::operator=(const Canvas& other) {
+  if (this != &other) {
+    // A lent canvas leaves the lent memory as it is.
+    Canvas copy(other);
+    own_.swap(copy.own_);
+    pixels_ = own_.empty() ? nullptr : own_.data();
+    color_ = other.color_;
+    clip_ = other.clip_;
+  }
+  return *this;
+}
+
+std::uint32_t* Canvas::Pixels() const {
+  if (pixels_ == nullptr) {
+    own_.assign(kPixelCount, 0u);
+    pixels_ = own_.data();
+  }
+  return pixels_;
+}
+
+void Canvas::MoveTo(std::uint32_t* memory) {
+  if (memory == nullptr) {
+    // Lent memory is left with its pixels copied out; a canvas already in
+    // its own memory, or holding none, stays as it is.
+    if (pixels_ != nullptr && own_.empty()) {
+      own_.assign(pixels_, pixels_ + kPixelCount);
+      pixels_ = own_.data();
+    }
+    return;
+  }
+  if (memory == pixels_) return;
+  if (pixels_ == nullptr) {
+    std::fill_n(memory, kPixelCount, 0u);
+  } else {
+    std::copy_n(pixels_, kPixelCount, memory);
+  }
+  pixels_ = memory;
+  // Its own memory is given back rather than kept for a move back.
+  std::vector<std::uint32_t>().swap(own_);
 }
 
 void Canvas::Cls() {
+  // A canvas that holds no memory is black already.
+  if (pixels_ == nullptr) return;
   if (clip_ == kWholeScreen) {
-    std::fill(pixels_.begin(), pixels_.end(), 0u);
+    std::fill_n(pixels_, kPixelCount, 0u);
     return;
   }
   for (int row = clip_.y; row < clip_.y + clip_.h; ++row) {
-    std::uint32_t* line = pixels_.data() + static_cast<std::size_t>(row) * kScreenWidth;
+    std::uint32_t* line = Row(row);
     std::fill(line + clip_.x, line + clip_.x + clip_.w, 0u);
   }
 }
@@ -327,13 +379,13 @@ void Canvas::SetClip(const Rect& clip) {
 void Canvas::SetColor(int r, int g, int b) { color_ = Rgb{ClampChannel(r), ClampChannel(g), ClampChannel(b)}; }
 
 std::uint32_t Canvas::Pixel(int x, int y) const {
-  if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return 0;
+  if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight || pixels_ == nullptr) return 0;
   return pixels_[static_cast<std::size_t>(y) * kScreenWidth + x];
 }
 
 // Fills columns x0..x1-1 of row y; the caller has clipped all three.
 void Canvas::FillRow(int y, int x0, int x1) {
-  std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(y) * kScreenWidth;
+  std::uint32_t* row = Row(y);
   std::fill(row + x0, row + x1, PackRgb(color_));
 }
 
@@ -384,7 +436,7 @@ void Canvas::DrawLine(int x1, int y1, int x2, int y2, bool lastPixel) {
     if (xMajor) {
       FillRow(fixed, low, high + 1);
     } else {
-      for (int row = low; row <= high; ++row) pixels_[static_cast<std::size_t>(row) * kScreenWidth + fixed] = PackRgb(color_);
+      for (int row = low; row <= high; ++row) Row(row)[fixed] = PackRgb(color_);
     }
     return;
   }
@@ -403,7 +455,7 @@ void Canvas::DrawLine(int x1, int y1, int x2, int y2, bool lastPixel) {
       const long long major = majorStart + majorStep * i;
       const long long px = xMajor ? major : minor;
       const long long py = xMajor ? minor : major;
-      pixels_[static_cast<std::size_t>(py) * kScreenWidth + static_cast<std::size_t>(px)] = PackRgb(color_);
+      Row(static_cast<int>(py))[px] = PackRgb(color_);
     }
     remainder += 2 * minorDelta;
     if (remainder >= divisor) {
@@ -457,7 +509,7 @@ void Canvas::DrawPicture(const Picture& picture, int x, int y) {
   const auto srcLeft = static_cast<std::size_t>(cols.begin - static_cast<long long>(x));
   const auto stride = static_cast<std::size_t>(picture.width);
   const Blit blit{picture.argb.data() + srcTop * stride + srcLeft, stride,
-                  pixels_.data() + static_cast<std::size_t>(rows.begin) * kScreenWidth + cols.begin,
+                  Row(rows.begin) + cols.begin,
                   cols.end - cols.begin, rows.end - rows.begin};
   TintBlit(blit, PixelTint::For(color_), ModeFor(color_));
 }
@@ -473,7 +525,7 @@ void Canvas::DrawGlyph(const std::uint8_t* glyph, long long x, int y) {
   // Bit 7 - i stands for the pixel at x + i; those off screen are masked out.
   const auto shown = static_cast<unsigned>((0xFFu >> (cols.begin - x)) & (0xFFu << (x + kGlyphWidth - cols.end)));
   for (int row = rows.begin; row < rows.end; ++row) {
-    std::uint32_t* line = pixels_.data() + static_cast<std::size_t>(row) * kScreenWidth;
+    std::uint32_t* line = Row(row);
     for (unsigned bits = glyph[row - static_cast<long long>(y)] & shown; bits != 0; bits &= bits - 1) {
       line[x + kGlyphWidth - 1 - std::countr_zero(bits)] = ink;
     }

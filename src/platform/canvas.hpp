@@ -16,6 +16,7 @@
 //    (Cls included) further: inside it each writes exactly the pixels it
 //    writes without it, outside it none.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -68,9 +69,25 @@ int LayOutText(std::string_view text, int x, Place&& place) {
   return penX;
 }
 
+// The canvas's pixels live in memory of its own, made on first need (until
+// then every pixel is black and nothing is held), or in memory it is lent,
+// such as a screen's own, where frames are then drawn straight. Moving between
+// them carries the pixels over.
 class Canvas {
  public:
-  Canvas();
+  Canvas() = default;
+  // A copy has the same pixels, in memory of its own.
+  Canvas(const Canvas& other);
+  Canvas& operator=(const Canvas& other);
+  ~Canvas() = default;
+
+  // Moves the canvas into `memory` (kScreenWidth * kScreenHeight pixels,
+  // kScreenWidth to a row, kept alive by the lender until the canvas moves
+  // again), carrying its pixels over; nullptr moves it back into memory of
+  // its own.
+  void MoveTo(std::uint32_t* memory);
+  // Whether the canvas lives in `memory`.
+  bool LivesIn(const void* memory) const { return memory != nullptr && pixels_ == memory; }
 
   // Clears every pixel to black. The drawing colour is left alone.
   void Cls();
@@ -100,17 +117,25 @@ class Canvas {
 
   // The pixel at (x, y), or 0 outside the screen.
   std::uint32_t Pixel(int x, int y) const;
-  const std::uint32_t* Data() const { return pixels_.data(); }
-  std::uint32_t* Data() { return pixels_.data(); }
+  // All pixels, kScreenWidth to a row; asking makes the memory if there is
+  // none yet.
+  const std::uint32_t* Data() const { return Pixels(); }
+  std::uint32_t* Data() { return Pixels(); }
 
  private:
+  std::uint32_t* Pixels() const;
+  std::uint32_t* Row(int y) { return Pixels() + static_cast<std::size_t>(y) * kScreenWidth; }
   void FillRow(int y, int x0, int x1);
   // DrawOval's rows, with products formed in `Wide`.
   template <typename Wide>
   void FillOval(int x, int y, int w, int h);
   void DrawGlyph(const std::uint8_t* rows, long long x, int y);
 
-  std::vector<std::uint32_t> pixels_;
+  // Where the pixels are: own_'s memory, lent memory, or nullptr while the
+  // canvas is black and holds none. Made on first need, even when the canvas
+  // is only read, hence mutable.
+  mutable std::uint32_t* pixels_ = nullptr;
+  mutable std::vector<std::uint32_t> own_;
   Rgb color_{255, 255, 255};
   Rect clip_ = kWholeScreen;
 };

@@ -55,6 +55,7 @@ bool OpenDisplay() {
 void Cls() { Recorder().Cls(); }
 
 void Flip() {
+  if (activeBackend != nullptr) activeBackend->PlaceCanvas(CanvasStorage());
   const std::span<const Rect> changed = Recorder().EndFrame();
   if (activeBackend != nullptr) activeBackend->Present(CanvasStorage(), changed);
 }

@@ -361,5 +361,88 @@ TEST(CanvasTest, PictureFarOffOrMalformedDrawsNothing) {
   }
 }
 
+// Memory a canvas can be lent: a screen's worth of pixels, filled with a
+// pattern so that a move that forgot to carry the pixels over shows.
+std::vector<std::uint32_t> LendableMemory() {
+  return std::vector<std::uint32_t>(std::size_t{kScreenWidth} * kScreenHeight, 0x00ABCDEFu);
+}
+
+std::vector<std::uint32_t> PixelsOf(const Canvas& canvas) {
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) pixels.push_back(canvas.Pixel(x, y));
+  }
+  return pixels;
+}
+
+void DrawSample(Canvas& canvas) {
+  canvas.SetColor(30, 60, 90);
+  canvas.DrawRect(10, 20, 300, 40);
+  canvas.SetColor(200, 100, 0);
+  canvas.DrawOval(500, 300, 81, 61);
+  canvas.DrawText("moved", 0, 752);
+}
+
+// Wherever its pixels live, a canvas shows the same picture: each move
+// carries every pixel over, and drawing lands in the memory it lives in.
+TEST(CanvasTest, MovingBetweenMemoriesCarriesEveryPixel) {
+  Canvas reference;
+  DrawSample(reference);
+  const std::vector<std::uint32_t> expected = PixelsOf(reference);
+
+  struct Case {
+    const char* name;
+    bool drawBeforeMove;
+  };
+  for (const Case& c : {Case{"drawn, then moved in", true}, Case{"moved in black, then drawn", false}}) {
+    Canvas canvas;
+    std::vector<std::uint32_t> memory = LendableMemory();
+    if (c.drawBeforeMove) DrawSample(canvas);
+    canvas.MoveTo(memory.data());
+    EXPECT_TRUE(canvas.LivesIn(memory.data())) << c.name;
+    if (!c.drawBeforeMove) {
+      EXPECT_EQ(memory, std::vector<std::uint32_t>(memory.size(), 0u)) << c.name << ": a black canvas moved in";
+      DrawSample(canvas);
+    }
+    EXPECT_EQ(memory, expected) << c.name << ": the lent memory holds the picture";
+    EXPECT_EQ(canvas.Data(), memory.data()) << c.name;
+
+    // Into other lent memory, then back into its own.
+    std::vector<std::uint32_t> other = LendableMemory();
+    canvas.MoveTo(other.data());
+    EXPECT_EQ(other, expected) << c.name;
+    canvas.MoveTo(nullptr);
+    EXPECT_FALSE(canvas.LivesIn(other.data())) << c.name;
+    EXPECT_EQ(PixelsOf(canvas), expected) << c.name;
+    // Left memory is no longer drawn on.
+    canvas.Cls();
+    EXPECT_EQ(other, expected) << c.name << ": memory left behind was drawn on";
+    EXPECT_EQ(memory, expected) << c.name;
+  }
+}
+
+// Copies of a lent canvas have pixels of their own; a copy assigned to a lent
+// canvas leaves the lent memory as it was.
+TEST(CanvasTest, CopiesOfALentCanvasOwnTheirPixels) {
+  Canvas lent;
+  std::vector<std::uint32_t> memory = LendableMemory();
+  lent.MoveTo(memory.data());
+  DrawSample(lent);
+  const std::vector<std::uint32_t> drawn = memory;
+
+  Canvas copy(lent);
+  EXPECT_FALSE(copy.LivesIn(memory.data()));
+  EXPECT_EQ(PixelsOf(copy), drawn);
+  copy.Cls();
+  EXPECT_EQ(memory, drawn) << "clearing the copy cleared the lent memory";
+
+  Canvas blank;
+  lent = blank;
+  EXPECT_FALSE(lent.LivesIn(memory.data()));
+  EXPECT_TRUE(Lit(lent).empty());
+  EXPECT_EQ(memory, drawn);
+  EXPECT_EQ(lent.Color(), blank.Color());
+}
+
 }  // namespace
 }  // namespace tug

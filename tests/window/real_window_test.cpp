@@ -414,6 +414,63 @@ TEST_F(FullScreenWindow, UncoveredWindowShowsTheLastFrameWithoutANewPresent) {
   EXPECT_EQ(difference.count, 0) << difference.first;
 }
 
+SDL_Surface* WindowSurfaceOf(SDL_Window* window) { return SDL_GetWindowSurface(window); }
+
+// A surface of the canvas's own size and layout takes the canvas in: frames
+// are drawn straight into it and shown from it, and closing gives the canvas
+// its pixels back.
+TEST_F(FullScreenWindow, CanvasLentTheSurfaceIsDrawnWhereItIsShown) {
+  Canvas canvas = TestFrame();
+  const Canvas expected = TestFrame();
+  backend_.PlaceCanvas(canvas);
+  SDL_Surface* surface = WindowSurfaceOf(backend_.Window());
+  ASSERT_NE(surface, nullptr);
+  ASSERT_TRUE(canvas.LivesIn(surface->pixels));
+  ASSERT_EQ(ScreenDifference(&canvas, ShowsCanvas(expected)).count, 0);
+
+  // A change drawn in place shows once its rectangle is presented.
+  canvas.SetColor(0, 255, 128);
+  const Rect box{600, 500, 200, 100};
+  canvas.DrawRect(box.x, box.y, box.w, box.h);
+  backend_.Present(canvas, std::span<const Rect>(&box, 1));
+  const Canvas changed = canvas;
+  const Difference difference = ScreenDifference(nullptr, ShowsCanvas(changed));
+  EXPECT_EQ(difference.count, 0) << difference.first;
+
+  backend_.Close();
+  EXPECT_FALSE(canvas.LivesIn(surface));
+  for (int y = 0; y < kScreenHeight; y += 7) {
+    for (int x = 0; x < kScreenWidth; x += 3) ASSERT_EQ(canvas.Pixel(x, y), changed.Pixel(x, y)) << x << "," << y;
+  }
+}
+
+// SDL frees the surface and makes a new one at the first request after the
+// window changed size: the canvas must be out of it by then. A canvas left
+// in the freed surface would be read after its memory was unmapped.
+TEST_F(FullScreenWindow, LentCanvasLeavesTheSurfaceBeforeSdlReplacesIt) {
+  Canvas canvas = TestFrame();
+  backend_.PlaceCanvas(canvas);
+  ASSERT_TRUE(canvas.LivesIn(WindowSurfaceOf(backend_.Window())->pixels));
+  backend_.PresentWhole(canvas);
+
+  SDL_SetWindowSize(backend_.Window(), 800, 600);
+  ASSERT_TRUE(PumpUntil([&] {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(backend_.Window(), &width, &height);
+    return width == 800 && height == 600;
+  })) << "the window never took its new size";
+  backend_.PlaceCanvas(canvas);
+  SDL_Surface* surface = WindowSurfaceOf(backend_.Window());
+  ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(surface->w, 800);
+  EXPECT_FALSE(canvas.LivesIn(surface->pixels)) << "a surface of another size cannot hold the canvas";
+  const Canvas expected = TestFrame();
+  for (int y = 0; y < kScreenHeight; y += 5) {
+    for (int x = 0; x < kScreenWidth; x += 3) ASSERT_EQ(canvas.Pixel(x, y), expected.Pixel(x, y)) << x << "," << y;
+  }
+  backend_.PresentWhole(canvas);  // scaled into the new surface, as on any other screen
+}
+
 // Pacing, not speed: whatever the driver does, presents never come faster
 // than 60 per second.
 TEST_F(FullScreenWindow, PresentsComeAtMostSixtyPerSecond) {

@@ -7,5 +7,6 @@ namespace tug {
 bool X11WindowManagerRuns() { return true; }
 void EndAtOnceWhenXServerGoes() {}
 void IgnoreEventsSentToGoneWindows() {}
+void KeepSdlFromLaunchingASessionBus() {}
 
 }  // namespace tug

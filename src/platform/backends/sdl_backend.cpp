@@ -79,6 +79,14 @@ bool SharesCanvasLayout(const SDL_PixelFormat& format) {
          format.Bmask == 0x000000FF;
 }
 
+// Whether the canvas can live in the surface: its size, rows and pixels are
+// the canvas's own, and it needs no locking.
+bool CanHoldCanvas(const SDL_Surface& surface) {
+  return surface.w == kScreenWidth && surface.h == kScreenHeight && surface.pitch == kScreenWidth * 4 &&
+         surface.pixels != nullptr && !SDL_MUSTLOCK(&surface) && SharesCanvasLayout(*surface.format) &&
+         surface.format->Amask == 0;
+}
+
 // Fills the parts of the target outside the viewport with black.
 void FillBars(SDL_Surface& target, const Viewport& view) {
   const std::array<SDL_Rect, 4> bars{{
@@ -222,7 +230,10 @@ FramePacer::Clock::time_point FramePacer::NextDeadline(Clock::time_point now) {
   return deadline;
 }
 
-SdlBackend::~SdlBackend() { Close(); }
+SdlBackend::~SdlBackend() {
+  lent_ = nullptr;
+  Close();
+}
 
 bool SdlBackend::Open(InputState& input) {
   Close();
@@ -239,6 +250,7 @@ bool SdlBackend::Open(InputState& input) {
   SDL_SetMainReady();
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, ScreenDrivers().c_str(), SDL_HINT_DEFAULT);
   IgnoreEventsSentToGoneWindows();
+  KeepSdlFromLaunchingASessionBus();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
   sdlStarted_ = true;
   if (OnX11()) EndAtOnceWhenXServerGoes();
@@ -315,6 +327,7 @@ void SdlBackend::ResetInput(InputState& input) {
 }
 
 void SdlBackend::Close() {
+  TakeBackCanvas();
   if (watching_) SDL_DelEventWatch(WatchWindow, &repaintWhole_);
   if (staging_ != nullptr) SDL_FreeSurface(staging_);
   if (arrow_ != nullptr) SDL_FreeCursor(arrow_);
@@ -335,13 +348,41 @@ void SdlBackend::Close() {
   lastRead_ = {};
 }
 
+SDL_Surface* SdlBackend::WindowSurface() {
+  // SDL frees the surface and makes another at the first call after the
+  // window changed size, and only then.
+  if (lent_ != nullptr) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    if (width != kScreenWidth || height != kScreenHeight) TakeBackCanvas();
+  }
+  return SDL_GetWindowSurface(window_);
+}
+
+void SdlBackend::TakeBackCanvas() {
+  if (lent_ != nullptr) lent_->MoveTo(nullptr);
+  lent_ = nullptr;
+}
+
+void SdlBackend::PlaceCanvas(Canvas& canvas) {
+  if (window_ == nullptr) return;
+  SDL_Surface* surface = WindowSurface();
+  if (lent_ != nullptr && lent_ != &canvas) TakeBackCanvas();
+  if (surface == nullptr || !CanHoldCanvas(*surface)) {
+    TakeBackCanvas();
+    return;
+  }
+  canvas.MoveTo(static_cast<std::uint32_t*>(surface->pixels));
+  lent_ = &canvas;
+}
+
 // Only the changed rectangles are copied and handed to SDL; a frame with none
 // sends nothing but is still paced. A new or resized surface, or an uncovered
 // window, is painted whole.
 void SdlBackend::Present(const Canvas& canvas, std::span<const Rect> changed) {
   queriesSincePresent_ = 0;
   if (window_ == nullptr) return;
-  SDL_Surface* target = SDL_GetWindowSurface(window_);
+  SDL_Surface* target = WindowSurface();
   const bool whole = target != nullptr && (repaintWhole_ || target != shownSurface_ || target->w != shownSize_.w ||
                                            target->h != shownSize_.h);
   const bool sends = whole || (target != nullptr && !changed.empty());
@@ -385,6 +426,8 @@ std::vector<ViewBlock> SdlBackend::ShowCanvas(const Canvas& canvas, SDL_Surface&
   std::vector<ViewBlock> shown;
   for (const ViewBlock& block : blocks) shown.push_back({view.x + block.x, view.y + block.y, block.w, block.h});
 
+  // A canvas living in the surface has drawn its pixels in place already.
+  if (canvas.LivesIn(target.pixels)) return shown;
   if (SharesCanvasLayout(*target.format)) {
     if (SDL_LockSurface(&target) != 0) return {};
     auto* origin = static_cast<std::uint8_t*>(target.pixels) +

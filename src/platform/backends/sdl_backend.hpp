@@ -1,8 +1,11 @@
 #pragma once
 // The real screen and input through SDL2.
 //
-// The 1024 x 768 canvas is copied straight into the window's own surface (no
-// SDL_Renderer, which would pull in the GL stack for a plain pixel copy). When
+// The 1024 x 768 canvas is shown through the window's own surface (no
+// SDL_Renderer, which would pull in the GL stack for a plain pixel copy). A
+// surface of exactly the canvas's size and pixel layout is lent to the
+// program's canvas, which then draws its frames straight into it; any other
+// surface gets the changed parts of the canvas copied into it. When
 // the screen cannot be put in a 1024 x 768 mode the canvas is scaled to the
 // whole screen, aspect kept, nearest neighbour, with black bars, and pointer
 // positions are mapped back into canvas pixels.
@@ -81,9 +84,13 @@ class SdlBackend final : public Backend {
 
   bool Open(InputState& input) override;
   void Present(const Canvas& canvas, std::span<const Rect> changed) override;
+  void PlaceCanvas(Canvas& canvas) override;
   void PumpEvents(InputState& input) override;
 
-  // Closes the window and SDL; Open may be called again afterwards.
+  // Closes the window and SDL, first moving a canvas that lives in the
+  // window's surface back into memory of its own; Open may be called again
+  // afterwards. The destructor closes too but leaves a lent canvas alone: at
+  // exit the program's canvas, made after the backend, is gone already.
   void Close();
 
   SDL_Window* Window() const { return window_; }
@@ -95,6 +102,10 @@ class SdlBackend final : public Backend {
  private:
   bool OpenWindow();
   void MeasureDriverPacing();
+  // The window's surface, moving the lent canvas out first when SDL is about
+  // to replace it.
+  SDL_Surface* WindowSurface();
+  void TakeBackCanvas();
   // Copies the changed canvas rectangles into the target (with the bars when
   // the whole screen changed); returns the window rectangles that now differ.
   std::vector<ViewBlock> ShowCanvas(const Canvas& canvas, SDL_Surface& target, std::span<const Rect> changed);
@@ -105,6 +116,7 @@ class SdlBackend final : public Backend {
   SDL_Window* window_ = nullptr;
   SDL_Cursor* arrow_ = nullptr;
   SDL_Surface* staging_ = nullptr;  // for window surfaces not in 0x00RRGGBB
+  Canvas* lent_ = nullptr;          // the canvas living in the window's surface
   bool sdlStarted_ = false;
   bool watching_ = false;
   // Set when the window must be painted whole at the next present.

@@ -2,9 +2,12 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace tug {
 namespace {
@@ -49,5 +52,14 @@ bool X11WindowManagerRuns() {
 }
 
 void EndAtOnceWhenXServerGoes() { XSetIOErrorHandler(EndOnLostConnection); }
+
+void KeepSdlFromLaunchingASessionBus() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat socket {};
+  if (runtime != nullptr && ::stat((std::string(runtime) + "/bus").c_str(), &socket) == 0) return;
+  // An address of no known kind: connecting fails at once, and nothing is run.
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+}
 
 }  // namespace tug

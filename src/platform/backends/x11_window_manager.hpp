@@ -1,6 +1,7 @@
 #pragma once
-// Our own use of Xlib, beside SDL's: what the X server named by DISPLAY can
-// tell about its window manager, and what happens when the server goes away.
+// Our own use of the desktop beside SDL's: what the X server named by DISPLAY
+// can tell about its window manager, what happens when the server goes away,
+// and the session bus.
 
 namespace tug {
 
@@ -23,5 +24,14 @@ void EndAtOnceWhenXServerGoes();
 // errors are handled as before. Made before SDL starts, since SDL puts back
 // the handler it found when it quits and only then closes that connection.
 void IgnoreEventsSentToGoneWindows();
+
+// When no D-Bus session bus can be found (no address set, no bus socket in
+// the user's runtime folder), tells the D-Bus library that SDL starts that
+// there is none. Otherwise it would fork the process to run dbus-launch and
+// start a bus daemon: a process left running for a program that uses no bus,
+// and a slower start (after a fork every page the program writes is copied
+// once). SDL then goes without the bus, as it does when there is none. A bus
+// that can be found is used as before. Call before SDL starts.
+void KeepSdlFromLaunchingASessionBus();
 
 }  // namespace tug

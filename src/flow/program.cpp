@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "alongside.hpp"
 #include "board.hpp"
 #include "command_list.hpp"
 #include "model.hpp"
@@ -151,13 +152,16 @@ void RestoreProgramStartValues() {
 
 int RunProgram() {
   programPhase = ProgramPhase::StartUp;
+  // The pictures are read and decoded while the display opens: that mostly
+  // waits on the window system, the decoding on the processor.
+  bool opened = false;
+  RunAlongside(LoadPictures, [&opened] { opened = OpenDisplay(); });
   // Running on without a display would draw for nobody and end "successfully".
-  if (!OpenDisplay()) {
+  if (!opened) {
     std::fputs("tugdice: cannot open a display\n", stderr);
     programPhase = ProgramPhase::Ended;
     return 1;
   }
-  LoadPictures();
   programPhase = ProgramPhase::Title;
   RunTitleScreen();
   programPhase = ProgramPhase::ChangeOver;

@@ -73,6 +73,9 @@
     stage.style.marginTop = `${top}px`;
     canvas.style.width = `${kWidth * scale}px`;
     canvas.style.height = `${kHeight * scale}px`;
+    // Shrunk pixel for pixel, a one-pixel stroke of text would be dropped
+    // wherever a column or row falls out; shrunk smoothly, it stays readable.
+    canvas.classList.toggle('shrunk', scale < 1);
   }
   window.addEventListener('resize', layout);
   layout();

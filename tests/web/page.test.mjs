@@ -445,12 +445,15 @@ describe('tugdice in the browser', () => {
       const page = await openPage({ width, height, touch: true });
       const box = await page.evaluate(() => {
         const r = document.getElementById('screen').getBoundingClientRect();
-        return { left: r.left, top: r.top, width: r.width, height: r.height, shown: window.innerHeight };
+        return { left: r.left, top: r.top, width: r.width, height: r.height, shown: window.innerHeight,
+          rendering: getComputedStyle(document.getElementById('screen')).imageRendering };
       });
       const scale = Math.min(width / kWidth, height / kHeight);
       assert.ok(Math.abs(box.width - kWidth * scale) < 1 && Math.abs(box.height - kHeight * scale) < 1,
         `canvas ${box.width} x ${box.height} fits ${width} x ${height}`);
       assert.ok(Math.abs(box.left - (width - box.width) / 2) < 1, 'centred across');
+      // Enlarged, pixels stay sharp; shrunk, thin strokes of text must not drop out.
+      assert.equal(box.rendering === 'auto', scale < 1, `image-rendering ${box.rendering} at scale ${scale}`);
       await page.screenshot({ path: path.join(shotDir, `title-${width}x${height}.png`) });
       await leaveTitle(page);
       await press(page, 'touch', kAuto);

@@ -55,7 +55,8 @@ for (let i = 0; i < Number(loads); ++i) {
 }
 console.log(`everything the page loads: ${(bytes / 1024).toFixed(0)} KiB (${bytes} bytes)`);
 console.log(`first title frame after navigation: median ${median(firsts).toFixed(0)} ms of ${firsts.length} ` +
-  `(${Math.min(...firsts).toFixed(0)} to ${Math.max(...firsts).toFixed(0)} ms)`);
+  `(${Math.min(...firsts).toFixed(0)} to ${Math.max(...firsts).toFixed(0)} ms); the loads in order: ` +
+  `${firsts.map((t) => t.toFixed(0)).join(' ')}`);
 
 // CPU seconds of every browser process over `seconds` of the page standing still.
 async function idleCpu(page) {

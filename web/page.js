@@ -22,6 +22,7 @@
   const listInput = document.getElementById('list');
   const listNote = document.getElementById('list-note');
   const fullscreenButton = document.getElementById('fullscreen');
+  const fullscreenNote = document.getElementById('fullscreen-note');
 
   let chosenList = null; // the player's own list.txt, as bytes
   let started = false;
@@ -72,13 +73,37 @@
     stage.style.marginTop = `${top}px`;
     canvas.style.width = `${kWidth * scale}px`;
     canvas.style.height = `${kHeight * scale}px`;
+    // Shrunk pixel for pixel, a one-pixel stroke of text would be dropped
+    // wherever a column or row falls out; shrunk smoothly, it stays readable.
+    canvas.classList.toggle('shrunk', scale < 1);
   }
   window.addEventListener('resize', layout);
-  document.addEventListener('fullscreenchange', layout);
   layout();
 
-  // --- Full screen: the canvas alone, on black.
-  if (!document.fullscreenEnabled) fullscreenButton.hidden = true;
+  // --- Full screen: the canvas alone, on black. Escape ends tugdice, but in
+  // full screen a browser takes Escape to leave full screen and the page never
+  // sees it. Where the page may lock the keyboard (Chromium's Keyboard Lock),
+  // it asks for Escape while in full screen: a press then reaches tugdice, as
+  // on the desktop, and the page leaves full screen when tugdice ends. Where it
+  // may not, the note says that the first Escape only leaves full screen.
+  const kEscapeLeavesFirst = 'In full screen the first Escape leaves full screen; the next ends tugdice.';
+  const keyboard = navigator.keyboard && typeof navigator.keyboard.lock === 'function' ? navigator.keyboard : null;
+  function escapeLeavesFirst() {
+    fullscreenNote.textContent = kEscapeLeavesFirst;
+    fullscreenNote.hidden = false;
+    layout();
+  }
+  if (!keyboard) escapeLeavesFirst();
+  document.addEventListener('fullscreenchange', () => {
+    layout();
+    if (!keyboard) return;
+    if (document.fullscreenElement) keyboard.lock(['Escape']).catch(escapeLeavesFirst);
+    else keyboard.unlock();
+  });
+  if (!document.fullscreenEnabled) {
+    fullscreenButton.hidden = true;
+    fullscreenNote.hidden = true;
+  }
   fullscreenButton.addEventListener('click', () => {
     fullscreenButton.blur();
     if (document.fullscreenElement) document.exitFullscreen();

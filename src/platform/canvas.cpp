@@ -228,26 +228,49 @@ v128_t DivideBy255(v128_t products) {
   return wasm_u16x8_shr(rounded, 8);
 }
 
+// Four pixels as they are shown: the colour bytes, tinted unless copied.
+template <TintMode kMode>
+v128_t Tinted(v128_t pixels, v128_t k) {
+  if constexpr (kMode == TintMode::Copy) {
+    return wasm_v128_and(pixels, wasm_i32x4_splat(0x00FFFFFF));
+  } else {
+    return wasm_u8x16_narrow_i16x8(DivideBy255(wasm_u16x8_extmul_low_u8x16(pixels, k)),
+                                   DivideBy255(wasm_u16x8_extmul_high_u8x16(pixels, k)));
+  }
+}
+
+// Four pixels onto the screen: the opaque ones shown, the others leaving the
+// screen as it is; the screen is read only when the group is mixed.
+template <TintMode kMode>
+void TintGroup(v128_t pixels, std::uint32_t* dst, v128_t k) {
+  const std::uint32_t opaque = wasm_i32x4_bitmask(pixels);
+  if (opaque == 0) return;
+  v128_t shown = Tinted<kMode>(pixels, k);
+  if (opaque != 0xF) shown = wasm_v128_bitselect(shown, wasm_v128_load(dst), wasm_i32x4_shr(pixels, 31));
+  wasm_v128_store(dst, shown);
+}
+
+// Sixteen pixels a step, so that a wholly opaque or wholly transparent run
+// (a background, the gaps of a track) costs one test per step.
 template <TintMode kMode>
 void TintBlitSimd128(const Blit& blit, const PixelTint& tint) {
   // The colour's bytes beside each pixel's: blue, green, red, and 0 for alpha.
   const v128_t k = wasm_i32x4_splat(static_cast<std::int32_t>(PackRgb(tint.colour)));
-  const v128_t colourBytes = wasm_i32x4_splat(0x00FFFFFF);
   for (int row = 0; row < blit.height; ++row) {
     const std::uint32_t* src = blit.SrcRow(row);
     std::uint32_t* dst = blit.DstRow(row);
     int i = 0;
-    for (; i + 4 <= blit.width; i += 4) {
-      const v128_t pixels = wasm_v128_load(src + i);
-      const v128_t opaque = wasm_i32x4_shr(pixels, 31);
-      if (!wasm_v128_any_true(opaque)) continue;
-      v128_t shown = wasm_v128_and(pixels, colourBytes);
-      if constexpr (kMode != TintMode::Copy) {
-        shown = wasm_u8x16_narrow_i16x8(DivideBy255(wasm_u16x8_extmul_low_u8x16(pixels, k)),
-                                        DivideBy255(wasm_u16x8_extmul_high_u8x16(pixels, k)));
+    for (; i + 16 <= blit.width; i += 16) {
+      const std::array<v128_t, 4> pixels{wasm_v128_load(src + i), wasm_v128_load(src + i + 4),
+                                         wasm_v128_load(src + i + 8), wasm_v128_load(src + i + 12)};
+      const v128_t signs = wasm_v128_and(wasm_v128_and(pixels[0], pixels[1]), wasm_v128_and(pixels[2], pixels[3]));
+      if (wasm_i32x4_bitmask(signs) == 0xF) {
+        for (int group = 0; group < 4; ++group) wasm_v128_store(dst + i + 4 * group, Tinted<kMode>(pixels[group], k));
+        continue;
       }
-      wasm_v128_store(dst + i, wasm_v128_bitselect(shown, wasm_v128_load(dst + i), opaque));
+      for (int group = 0; group < 4; ++group) TintGroup<kMode>(pixels[group], dst + i + 4 * group, k);
     }
+    for (; i + 4 <= blit.width; i += 4) TintGroup<kMode>(wasm_v128_load(src + i), dst + i, k);
     TintRowPlain(src + i, dst + i, blit.width - i, tint);
   }
 }

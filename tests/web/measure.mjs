@@ -5,17 +5,22 @@
 //    (median of LOADS fresh loads, 10 by default);
 //  - the CPU time of the browser's processes while the board screen stands
 //    idle for SECONDS (10 by default), next to the same while a page shows a
-//    still picture of the board.
+//    still picture of the board, and while that page also runs an empty
+//    animation-frame loop (what pacing frames at 60 a second costs any page).
+//    Each page first stands for SETTLE seconds (5 by default): after a load
+//    the browser keeps busy for a few seconds on its own (compiling the hot
+//    WebAssembly functions again, and work for the page in its own
+//    interface), which is not what an idle screen costs.
 //
-//   node tests/web/measure.mjs http://127.0.0.1:8000/ [LOADS] [SECONDS]
+//   node tests/web/measure.mjs http://127.0.0.1:8000/ [LOADS] [SECONDS] [SETTLE]
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-const [url, loads = '10', seconds = '10'] = process.argv.slice(2);
+const [url, loads = '10', seconds = '10', settle = '5'] = process.argv.slice(2);
 if (!url) {
-  console.error('usage: node tests/web/measure.mjs URL [LOADS] [SECONDS]');
+  console.error('usage: node tests/web/measure.mjs URL [LOADS] [SECONDS] [SETTLE]');
   process.exit(2);
 }
 const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-chromium-'));
@@ -50,7 +55,8 @@ for (let i = 0; i < Number(loads); ++i) {
 }
 console.log(`everything the page loads: ${(bytes / 1024).toFixed(0)} KiB (${bytes} bytes)`);
 console.log(`first title frame after navigation: median ${median(firsts).toFixed(0)} ms of ${firsts.length} ` +
-  `(${Math.min(...firsts).toFixed(0)} to ${Math.max(...firsts).toFixed(0)} ms)`);
+  `(${Math.min(...firsts).toFixed(0)} to ${Math.max(...firsts).toFixed(0)} ms); the loads in order: ` +
+  `${firsts.map((t) => t.toFixed(0)).join(' ')}`);
 
 // CPU seconds of every browser process over `seconds` of the page standing still.
 async function idleCpu(page) {
@@ -58,6 +64,7 @@ async function idleCpu(page) {
   const cpu = async () => (await cdp.send('SystemInfo.getProcessInfo')).processInfo
     .reduce((sum, p) => { sum[p.type] = (sum[p.type] || 0) + p.cpuTime; return sum; }, {});
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await new Promise((r) => setTimeout(r, Number(settle) * 1000)); // the browser's own work after a load
   const before = await cpu();
   const start = Date.now();
   await new Promise((r) => setTimeout(r, Number(seconds) * 1000)); // the idle time being measured
@@ -78,10 +85,16 @@ const still = await board.screenshot({ encoding: 'base64', clip: { x: 0, y: 0, w
 console.log(`idle board screen, ${seconds} s: ${await idleCpu(board)}`);
 await board.close();
 
+const stillPage = `<body style="margin:0;background:#000"><img src="data:image/png;base64,${still}"></body>`;
 const picture = await openPage();
-await picture.setContent(`<body style="margin:0;background:#000"><img src="data:image/png;base64,${still}"></body>`);
+await picture.setContent(stillPage);
 console.log(`a still picture of the board, ${seconds} s: ${await idleCpu(picture)}`);
 await picture.close();
+
+const paced = await openPage();
+await paced.setContent(stillPage.replace('</body>', '<script>(function f() { requestAnimationFrame(f); })();</script></body>'));
+console.log(`the still picture and an empty animation-frame loop, ${seconds} s: ${await idleCpu(paced)}`);
+await paced.close();
 
 await browser.close();
 fs.rmSync(userDataDir, { recursive: true, force: true });

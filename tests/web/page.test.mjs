@@ -81,8 +81,10 @@ after(async () => {
 
 // Opens the page in a window of the given size and waits for the title
 // screen. `problems` collects console errors, page errors and failed requests.
-async function openPage({ width = kWidth, height = kHeight, touch = false } = {}) {
+// `beforeLoad`, when given, runs in the page before any of its scripts.
+async function openPage({ width = kWidth, height = kHeight, touch = false, beforeLoad = null } = {}) {
   const page = await browser.newPage();
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
   page.problems = [];
   page.on('console', (m) => { if (m.type() === 'error') page.problems.push(`console: ${m.text()}`); });
   page.on('pageerror', (e) => page.problems.push(`page error: ${e.message}`));
@@ -375,17 +377,83 @@ describe('tugdice in the browser', () => {
     await closePage(page);
   });
 
+  // Headless Chromium enters full screen, but a key press sent by the test
+  // reaches the page whether or not the keyboard is locked: how the browser
+  // itself takes Escape in full screen cannot be seen here. What the page asks
+  // of the browser, and what it does with the answers, can.
+  const fullscreenNote = (page) => page.evaluate(() => {
+    const note = document.getElementById('fullscreen-note');
+    return note.hidden ? null : note.textContent;
+  });
+  const enterFullscreen = async (page) => {
+    await page.click('#fullscreen');
+    await waitFor(page, () => document.fullscreenElement && document.fullscreenElement.id === 'stage');
+  };
+
+  test('in full screen the page locks Escape for tugdice, which it ends; the page then leaves full screen', async () => {
+    const page = await openPage({
+      beforeLoad: () => {
+        window.keyboardCalls = [];
+        const keyboard = navigator.keyboard;
+        const [lock, unlock] = [keyboard.lock.bind(keyboard), keyboard.unlock.bind(keyboard)];
+        keyboard.lock = (keys) => { keyboardCalls.push(['lock', ...keys]); return lock(keys); };
+        keyboard.unlock = () => { keyboardCalls.push(['unlock']); unlock(); };
+      },
+    });
+    assert.equal(await fullscreenNote(page), null, 'no note where Escape reaches tugdice');
+    await enterFullscreen(page);
+    await waitFor(page, () => keyboardCalls.length > 0);
+    const box = await page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return [r.left, r.top, r.width, r.height];
+    });
+    assert.deepEqual(box, [0, 0, kWidth, kHeight], 'the canvas alone fills the screen');
+    await leaveTitle(page);
+    await page.keyboard.press('Escape');
+    await waitFor(page, () => tugdice.phase === 'ended' && !document.fullscreenElement);
+    await waitFor(page, () => keyboardCalls.length === 2);
+    assert.deepEqual(await page.evaluate(() => keyboardCalls), [['lock', 'Escape'], ['unlock']]);
+    assert.equal(await fullscreenNote(page), null);
+    await closePage(page);
+  });
+
+  // Each case: what the browser offers in place of a working Keyboard Lock.
+  const withoutEscapeLock = [
+    ['no Keyboard Lock', () => Object.defineProperty(Navigator.prototype, 'keyboard', { get: () => undefined })],
+    ['a refused lock', () => { navigator.keyboard.lock = () => Promise.reject(new DOMException('refused', 'NotAllowedError')); }],
+  ];
+  for (const [what, beforeLoad] of withoutEscapeLock) {
+    test(`with ${what} the page says the first Escape in full screen leaves it, and the next ends tugdice`, async () => {
+      const page = await openPage({ beforeLoad });
+      await leaveTitle(page);
+      await enterFullscreen(page);
+      await waitFor(page, () => !document.getElementById('fullscreen-note').hidden);
+      assert.match(await fullscreenNote(page), /first Escape leaves full screen; the next ends tugdice/);
+      // The browser's own Escape: full screen left, tugdice running on.
+      await page.evaluate(() => document.exitFullscreen());
+      await waitFor(page, () => !document.fullscreenElement);
+      await waitFrames(page, 3);
+      assert.equal((await board(page)).phase, 'board');
+      await page.keyboard.press('Escape');
+      await waitFor(page, () => tugdice.phase === 'ended');
+      await closePage(page);
+    });
+  }
+
   for (const [width, height] of [[1280, 800], [768, 1024]]) {
     test(`in a ${width} x ${height} window the canvas is scaled to fit and taps land on its buttons`, async () => {
       const page = await openPage({ width, height, touch: true });
       const box = await page.evaluate(() => {
         const r = document.getElementById('screen').getBoundingClientRect();
-        return { left: r.left, top: r.top, width: r.width, height: r.height, shown: window.innerHeight };
+        return { left: r.left, top: r.top, width: r.width, height: r.height, shown: window.innerHeight,
+          rendering: getComputedStyle(document.getElementById('screen')).imageRendering };
       });
       const scale = Math.min(width / kWidth, height / kHeight);
       assert.ok(Math.abs(box.width - kWidth * scale) < 1 && Math.abs(box.height - kHeight * scale) < 1,
         `canvas ${box.width} x ${box.height} fits ${width} x ${height}`);
       assert.ok(Math.abs(box.left - (width - box.width) / 2) < 1, 'centred across');
+      // Enlarged, pixels stay sharp; shrunk, thin strokes of text must not drop out.
+      assert.equal(box.rendering === 'auto', scale < 1, `image-rendering ${box.rendering} at scale ${scale}`);
       await page.screenshot({ path: path.join(shotDir, `title-${width}x${height}.png`) });
       await leaveTitle(page);
       await press(page, 'touch', kAuto);

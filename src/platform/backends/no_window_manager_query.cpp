@@ -8,7 +8,5 @@ bool X11WindowManagerRuns() { return true; }
 void EndAtOnceWhenXServerGoes() {}
 void IgnoreEventsSentToGoneWindows() {}
 void KeepSdlFromLaunchingASessionBus() {}
-void* X11DisplayOf(SDL_Window*) { return nullptr; }
-bool X11ConnectionQuiet(void*) { return false; }
 
 }  // namespace tug

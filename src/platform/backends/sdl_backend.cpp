@@ -32,10 +32,6 @@ constexpr int kLongestSleepMs = 100;
 // The longest an event waits on the window system's connection for the next
 // read: frames are 16.7 ms apart, so this is one read per frame.
 constexpr auto kReadInterval = std::chrono::milliseconds(1);
-// While the X connection has nothing new, SDL's own event handling is still
-// run this often (it keeps the screensaver off and finishes focus changes it
-// held back).
-constexpr auto kQuietPumpInterval = std::chrono::milliseconds(100);
 
 // SDL falls back to drivers that draw into memory when no screen can be had;
 // running on those would look like success with nothing shown.
@@ -262,7 +258,6 @@ bool SdlBackend::Open(InputState& input) {
     Close();
     return false;
   }
-  xDisplay_ = OnX11() ? X11DisplayOf(window_) : nullptr;
   SDL_AddEventWatch(WatchWindow, &repaintWhole_);
   watching_ = true;
   arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
@@ -351,9 +346,6 @@ void SdlBackend::Close() {
   columnMap_.clear();
   queriesSincePresent_ = 0;
   lastRead_ = {};
-  lastPump_ = {};
-  sentSincePump_ = true;
-  xDisplay_ = nullptr;
 }
 
 SDL_Surface* SdlBackend::WindowSurface() {
@@ -406,15 +398,11 @@ void SdlBackend::Present(const Canvas& canvas, std::span<const Rect> changed) {
     shownSurface_ = target;
     shownSize_ = Viewport{0, 0, target->w, target->h};
     SDL_UpdateWindowSurface(window_);
-    sentSincePump_ = true;
     return;
   }
   std::vector<SDL_Rect> shown;
   for (const ViewBlock& block : ShowCanvas(canvas, *target, changed)) shown.push_back({block.x, block.y, block.w, block.h});
-  if (!shown.empty()) {
-    SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
-    sentSincePump_ = true;
-  }
+  if (!shown.empty()) SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
 }
 
 std::vector<ViewBlock> SdlBackend::ShowCanvas(const Canvas& canvas, SDL_Surface& target,
@@ -477,12 +465,8 @@ void SdlBackend::PumpEvents(InputState& input) {
   // reaches the program at most a millisecond after it arrived.
   const auto now = FramePacer::Clock::now();
   if (now - lastRead_ >= kReadInterval) {
+    SDL_PumpEvents();
     lastRead_ = now;
-    if (MustPump(now)) {
-      SDL_PumpEvents();
-      lastPump_ = now;
-      sentSincePump_ = false;
-    }
   }
   bool tookAny = false;
   SDL_Event event;
@@ -498,19 +482,10 @@ void SdlBackend::PumpEvents(InputState& input) {
   if (tookAny || ++queriesSincePresent_ <= kQueriesInAFrame) return;
   const bool arrived = SDL_WaitEventTimeout(&event, kLongestSleepMs) == 1;
   lastRead_ = FramePacer::Clock::now();
-  lastPump_ = lastRead_;
   if (arrived) {
     TakeEvent(event, input);
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) TakeEvent(event, input);
   }
-}
-
-// Taking in events makes SDL read the X connection several times, a system
-// call each. When the connection has nothing new and nothing was sent since
-// the last time (a present waits for the server's answer, and events that
-// come meanwhile are read with it), there is nothing to take in.
-bool SdlBackend::MustPump(FramePacer::Clock::time_point now) const {
-  return sentSincePump_ || now - lastPump_ >= kQuietPumpInterval || !X11ConnectionQuiet(xDisplay_);
 }
 
 void SdlBackend::TakeEvent(const SDL_Event& event, InputState& input) {

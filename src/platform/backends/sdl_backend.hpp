@@ -110,7 +110,6 @@ class SdlBackend final : public Backend {
   // the whole screen changed); returns the window rectangles that now differ.
   std::vector<ViewBlock> ShowCanvas(const Canvas& canvas, SDL_Surface& target, std::span<const Rect> changed);
   void ResetInput(InputState& input);
-  bool MustPump(FramePacer::Clock::time_point now) const;
   void TakeEvent(const SDL_Event& event, InputState& input);
   void PointerAt(int windowX, int windowY, InputState& input) const;
 
@@ -130,9 +129,6 @@ class SdlBackend final : public Backend {
   FramePacer pacer_;
   std::vector<int> columnMap_;  // canvas column for each viewport column
   FramePacer::Clock::time_point lastRead_{};  // of the window system's connection
-  FramePacer::Clock::time_point lastPump_{};  // when SDL last took in events
-  bool sentSincePump_ = true;                 // requests went out since then
-  void* xDisplay_ = nullptr;                  // SDL's X connection, on X11
   int queriesSincePresent_ = 0;  // input queries that found nothing new since the last present
 };
 

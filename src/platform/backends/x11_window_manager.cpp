@@ -1,9 +1,6 @@
 #include "x11_window_manager.hpp"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
-#include <poll.h>
 #include <X11/Xproto.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,23 +52,6 @@ bool X11WindowManagerRuns() {
 }
 
 void EndAtOnceWhenXServerGoes() { XSetIOErrorHandler(EndOnLostConnection); }
-
-void* X11DisplayOf(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-    return nullptr;
-  }
-  return info.info.x11.display;
-}
-
-bool X11ConnectionQuiet(void* display) {
-  if (display == nullptr) return false;
-  auto* connection = static_cast<Display*>(display);
-  if (XQLength(connection) > 0) return false;
-  pollfd socket{ConnectionNumber(connection), POLLIN, 0};
-  return ::poll(&socket, 1, 0) == 0;
-}
 
 void KeepSdlFromLaunchingASessionBus() {
   if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;

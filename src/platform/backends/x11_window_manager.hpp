@@ -3,8 +3,6 @@
 // can tell about its window manager, what happens when the server goes away,
 // and the session bus.
 
-struct SDL_Window;
-
 namespace tug {
 
 // Whether a window manager runs: the client that redirects the requests made
@@ -26,15 +24,6 @@ void EndAtOnceWhenXServerGoes();
 // errors are handled as before. Made before SDL starts, since SDL puts back
 // the handler it found when it quits and only then closes that connection.
 void IgnoreEventsSentToGoneWindows();
-
-// The Xlib connection SDL uses for the window (a Display*), or nullptr when
-// the window is not on X11.
-void* X11DisplayOf(SDL_Window* window);
-
-// Whether the connection has nothing new: no event in Xlib's queue and
-// nothing to read (nor a hang-up) on its socket. False for nullptr. One
-// poll() where taking in the events would read the socket several times.
-bool X11ConnectionQuiet(void* display);
 
 // When no D-Bus session bus can be found (no address set, no bus socket in
 // the user's runtime folder), tells the D-Bus library that SDL starts that

@@ -263,6 +263,8 @@ void TintBlitSimd128(const Blit& blit, const PixelTint& tint) {
     for (; i + 16 <= blit.width; i += 16) {
       const std::array<v128_t, 4> pixels{wasm_v128_load(src + i), wasm_v128_load(src + i + 4),
                                          wasm_v128_load(src + i + 8), wasm_v128_load(src + i + 12)};
+      const v128_t anyOpaque = wasm_v128_or(wasm_v128_or(pixels[0], pixels[1]), wasm_v128_or(pixels[2], pixels[3]));
+      if (wasm_i32x4_bitmask(anyOpaque) == 0) continue;
       const v128_t signs = wasm_v128_and(wasm_v128_and(pixels[0], pixels[1]), wasm_v128_and(pixels[2], pixels[3]));
       if (wasm_i32x4_bitmask(signs) == 0xF) {
         for (int group = 0; group < 4; ++group) wasm_v128_store(dst + i + 4 * group, Tinted<kMode>(pixels[group], k));
@@ -319,10 +321,6 @@ long long LargestCovered(Wide room, Wide h2, long long previous) {
 
 long long FloorDiv2(long long v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 long long CeilDiv2(long long v) { return -FloorDiv2(-v); }
-
-}  // namespace
-
-namespace {
 
 constexpr std::size_t kPixelCount = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
 

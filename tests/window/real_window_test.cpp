@@ -414,8 +414,6 @@ TEST_F(FullScreenWindow, UncoveredWindowShowsTheLastFrameWithoutANewPresent) {
   EXPECT_EQ(difference.count, 0) << difference.first;
 }
 
-SDL_Surface* WindowSurfaceOf(SDL_Window* window) { return SDL_GetWindowSurface(window); }
-
 // A surface of the canvas's own size and layout takes the canvas in: frames
 // are drawn straight into it and shown from it, and closing gives the canvas
 // its pixels back.
@@ -423,7 +421,7 @@ TEST_F(FullScreenWindow, CanvasLentTheSurfaceIsDrawnWhereItIsShown) {
   Canvas canvas = TestFrame();
   const Canvas expected = TestFrame();
   backend_.PlaceCanvas(canvas);
-  SDL_Surface* surface = WindowSurfaceOf(backend_.Window());
+  SDL_Surface* surface = SDL_GetWindowSurface(backend_.Window());
   ASSERT_NE(surface, nullptr);
   ASSERT_TRUE(canvas.LivesIn(surface->pixels));
   ASSERT_EQ(ScreenDifference(&canvas, ShowsCanvas(expected)).count, 0);
@@ -450,7 +448,7 @@ TEST_F(FullScreenWindow, CanvasLentTheSurfaceIsDrawnWhereItIsShown) {
 TEST_F(FullScreenWindow, LentCanvasLeavesTheSurfaceBeforeSdlReplacesIt) {
   Canvas canvas = TestFrame();
   backend_.PlaceCanvas(canvas);
-  ASSERT_TRUE(canvas.LivesIn(WindowSurfaceOf(backend_.Window())->pixels));
+  ASSERT_TRUE(canvas.LivesIn(SDL_GetWindowSurface(backend_.Window())->pixels));
   backend_.PresentWhole(canvas);
 
   SDL_SetWindowSize(backend_.Window(), 800, 600);
@@ -460,7 +458,7 @@ TEST_F(FullScreenWindow, LentCanvasLeavesTheSurfaceBeforeSdlReplacesIt) {
     return width == 800 && height == 600;
   })) << "the window never took its new size";
   backend_.PlaceCanvas(canvas);
-  SDL_Surface* surface = WindowSurfaceOf(backend_.Window());
+  SDL_Surface* surface = SDL_GetWindowSurface(backend_.Window());
   ASSERT_NE(surface, nullptr);
   EXPECT_EQ(surface->w, 800);
   EXPECT_FALSE(canvas.LivesIn(surface->pixels)) << "a surface of another size cannot hold the canvas";

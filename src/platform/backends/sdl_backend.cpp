@@ -367,11 +367,10 @@ void SdlBackend::TakeBackCanvas() {
 void SdlBackend::PlaceCanvas(Canvas& canvas) {
   if (window_ == nullptr) return;
   SDL_Surface* surface = WindowSurface();
-  if (lent_ != nullptr && lent_ != &canvas) TakeBackCanvas();
-  if (surface == nullptr || !CanHoldCanvas(*surface)) {
-    TakeBackCanvas();
-    return;
-  }
+  const bool holds = surface != nullptr && CanHoldCanvas(*surface);
+  // One canvas at a time lives in the surface, and none in one that cannot hold it.
+  if (lent_ != &canvas || !holds) TakeBackCanvas();
+  if (!holds) return;
   canvas.MoveTo(static_cast<std::uint32_t*>(surface->pixels));
   lent_ = &canvas;
 }

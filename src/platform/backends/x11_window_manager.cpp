@@ -56,8 +56,8 @@ void EndAtOnceWhenXServerGoes() { XSetIOErrorHandler(EndOnLostConnection); }
 void KeepSdlFromLaunchingASessionBus() {
   if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  struct stat socket {};
-  if (runtime != nullptr && ::stat((std::string(runtime) + "/bus").c_str(), &socket) == 0) return;
+  struct stat bus {};
+  if (runtime != nullptr && ::stat((std::string(runtime) + "/bus").c_str(), &bus) == 0) return;
   // An address of no known kind: connecting fails at once, and nothing is run.
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }

@@ -469,6 +469,96 @@ TEST_F(FullScreenWindow, LentCanvasLeavesTheSurfaceBeforeSdlReplacesIt) {
   backend_.PresentWhole(canvas);  // scaled into the new surface, as on any other screen
 }
 
+// The backend leaves SDL's taking in of events out while its X connection is
+// quiet. However an event reaches the connection, the quiet must end, or the
+// event would wait in a queue that nothing empties.
+TEST_F(FullScreenWindow, ConnectionWatchEndsItsQuietForEveryWayAnEventArrives) {
+  X11ConnectionWatch watch;
+  watch.Watch(backend_.Window());
+  const auto takeIn = [&] {
+    SDL_PumpEvents();
+    watch.Taken();
+  };
+  const auto quiet = [&] { return watch.Quiet(X11ConnectionWatch::Clock::now(), {}); };
+  ASSERT_TRUE(PollUntil([&] {
+    takeIn();
+    return quiet();
+  })) << "the connection never came to rest after the window opened";
+
+  // On the socket.
+  client_->RequestClose(XWindow());
+  EXPECT_TRUE(PollUntil([&] { return !quiet(); }));
+  takeIn();
+  EXPECT_EQ(tally_.closeRequests, 1);
+  EXPECT_TRUE(quiet());
+
+  // Read off the socket while SDL awaited the answer to a present: it now
+  // waits in Xlib's queue (or, come after the answer, in XCB's under it),
+  // and the quiet is over until the next taking in finds it.
+  client_->RequestClose(XWindow());
+  ASSERT_TRUE(PollUntil([&] { return !quiet(); }));
+  SDL_UpdateWindowSurface(backend_.Window());
+  EXPECT_FALSE(quiet());
+  takeIn();
+  EXPECT_EQ(tally_.closeRequests, 2);
+  EXPECT_TRUE(quiet());
+
+  // SDL's wait takes one event of those it reads.
+  watch.Forget();
+  EXPECT_FALSE(quiet());
+  takeIn();
+  EXPECT_TRUE(quiet());
+
+  // During a sleep: it still lasts until its deadline.
+  std::thread sender([] {
+    std::this_thread::sleep_for(milliseconds(50));
+    testing::XClient().PressButton(1, true);
+  });
+  const auto deadline = X11ConnectionWatch::Clock::now() + milliseconds(300);
+  watch.SleepUntil(deadline);
+  sender.join();
+  EXPECT_GE(X11ConnectionWatch::Clock::now(), deadline);
+  EXPECT_FALSE(watch.Quiet(X11ConnectionWatch::Clock::now(), milliseconds(1000)));
+  takeIn();
+  EXPECT_TRUE(quiet());
+  client_->PressButton(1, false);
+}
+
+// Frames that show nothing new, as on an idle board: after a calm they leave
+// SDL's taking in of events out, yet the first input after it reaches the
+// program with the next frame or so, long before SDL would take in events on
+// its own again (once a second).
+TEST_F(FullScreenWindow, InputAfterACalmIsTakenWithinAFrameOrTwo) {
+  const Canvas frame = TestFrame();
+  backend_.PresentWhole(frame);
+  const auto idleFrame = [&] {
+    backend_.Present(frame, {});
+    for (int query = 0; query < 20; ++query) backend_.PumpEvents(input_);
+  };
+  // Frames until `seen` holds, at most `limit`.
+  const auto framesUntil = [&](auto seen, int limit) {
+    int frames = 0;
+    while (!seen() && frames < limit) {
+      idleFrame();
+      ++frames;
+    }
+    return frames;
+  };
+  constexpr int kCalmFrames = 60;  // a second
+  constexpr int kPromptly = 6;
+  const auto calm = [&] { framesUntil([] { return false; }, kCalmFrames); };
+
+  calm();
+  client_->PressButton(1, true);
+  EXPECT_LE(framesUntil([&] { return input_.MouseDown(1); }, kCalmFrames), kPromptly);
+  calm();
+  client_->PressButton(1, false);
+  EXPECT_LE(framesUntil([&] { return !input_.MouseDown(1); }, kCalmFrames), kPromptly);
+  calm();
+  Xdotool({"key", "a"});
+  EXPECT_LE(framesUntil([&] { return input_.TakeKeyHits('a') > 0; }, kCalmFrames), kPromptly);
+}
+
 // Pacing, not speed: whatever the driver does, presents never come faster
 // than 60 per second.
 TEST_F(FullScreenWindow, PresentsComeAtMostSixtyPerSecond) {

@@ -2,11 +2,20 @@
 // connection to look after; the backend asks only when its video driver is X11.
 #include "x11_window_manager.hpp"
 
+#include <thread>
+
 namespace tug {
 
 bool X11WindowManagerRuns() { return true; }
 void EndAtOnceWhenXServerGoes() {}
 void IgnoreEventsSentToGoneWindows() {}
 void KeepSdlFromLaunchingASessionBus() {}
+
+void X11ConnectionWatch::Watch(SDL_Window*) {}
+void X11ConnectionWatch::Stop() {}
+void X11ConnectionWatch::Taken() {}
+void X11ConnectionWatch::Forget() {}
+void X11ConnectionWatch::SleepUntil(Clock::time_point deadline) { std::this_thread::sleep_until(deadline); }
+bool X11ConnectionWatch::Quiet(Clock::time_point, Clock::duration) const { return false; }
 
 }  // namespace tug

@@ -32,6 +32,14 @@ constexpr int kLongestSleepMs = 100;
 // The longest an event waits on the window system's connection for the next
 // read: frames are 16.7 ms apart, so this is one read per frame.
 constexpr auto kReadInterval = std::chrono::milliseconds(1);
+// SDL holds some changes back for a moment after the event that brought them
+// (a focus change, 200 ms) and makes them when it next takes in events, after
+// the events read by then. So a frame may leave SDL's taking in out only once
+// its connection has been quiet this long; and SDL still takes in events at
+// least this often, for its own timed work (it keeps the screensaver off
+// every 30 s).
+constexpr auto kSettleTime = std::chrono::milliseconds(500);
+constexpr auto kQuietPumpInterval = std::chrono::seconds(1);
 
 // SDL falls back to drivers that draw into memory when no screen can be had;
 // running on those would look like success with nothing shown.
@@ -260,6 +268,7 @@ bool SdlBackend::Open(InputState& input) {
   }
   SDL_AddEventWatch(WatchWindow, &repaintWhole_);
   watching_ = true;
+  connection_.Watch(window_);
   arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   if (arrow_ != nullptr) SDL_SetCursor(arrow_);
   SDL_ShowCursor(SDL_ENABLE);
@@ -346,6 +355,9 @@ void SdlBackend::Close() {
   columnMap_.clear();
   queriesSincePresent_ = 0;
   lastRead_ = {};
+  lastPump_ = {};
+  lastStir_ = {};
+  connection_.Stop();
 }
 
 SDL_Surface* SdlBackend::WindowSurface() {
@@ -388,7 +400,7 @@ void SdlBackend::Present(const Canvas& canvas, std::span<const Rect> changed) {
   // The grid is kept on every frame, so that frames that send nothing wait in
   // step with those that the driver holds to the vertical blank.
   const auto deadline = pacer_.NextDeadline(FramePacer::Clock::now());
-  if (!driverPaces_ || !sends) std::this_thread::sleep_until(deadline);
+  if (!driverPaces_ || !sends) connection_.SleepUntil(deadline);
   if (!sends) return;
   if (whole) {
     // A surface that could not be painted is tried whole again next time.
@@ -464,8 +476,8 @@ void SdlBackend::PumpEvents(InputState& input) {
   // reaches the program at most a millisecond after it arrived.
   const auto now = FramePacer::Clock::now();
   if (now - lastRead_ >= kReadInterval) {
-    SDL_PumpEvents();
     lastRead_ = now;
+    TakeInEvents(now);
   }
   bool tookAny = false;
   SDL_Event event;
@@ -481,9 +493,22 @@ void SdlBackend::PumpEvents(InputState& input) {
   if (tookAny || ++queriesSincePresent_ <= kQueriesInAFrame) return;
   const bool arrived = SDL_WaitEventTimeout(&event, kLongestSleepMs) == 1;
   lastRead_ = FramePacer::Clock::now();
+  connection_.Forget();
   if (arrived) {
     TakeEvent(event, input);
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) TakeEvent(event, input);
+  }
+}
+
+// SDL takes in events unless its connection has been quiet for a while and
+// it took them in a moment ago: then there is nothing to take in, and an
+// idle frame costs the one poll that is its sleep instead of several reads.
+void SdlBackend::TakeInEvents(FramePacer::Clock::time_point now) {
+  if (!connection_.Quiet(now, kReadInterval)) lastStir_ = now;
+  if (now - lastStir_ < kSettleTime || now - lastPump_ >= kQuietPumpInterval) {
+    SDL_PumpEvents();
+    connection_.Taken();
+    lastPump_ = now;
   }
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "backend.hpp"
+#include "x11_window_manager.hpp"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -110,6 +111,7 @@ class SdlBackend final : public Backend {
   // the whole screen changed); returns the window rectangles that now differ.
   std::vector<ViewBlock> ShowCanvas(const Canvas& canvas, SDL_Surface& target, std::span<const Rect> changed);
   void ResetInput(InputState& input);
+  void TakeInEvents(FramePacer::Clock::time_point now);
   void TakeEvent(const SDL_Event& event, InputState& input);
   void PointerAt(int windowX, int windowY, InputState& input) const;
 
@@ -129,6 +131,9 @@ class SdlBackend final : public Backend {
   FramePacer pacer_;
   std::vector<int> columnMap_;  // canvas column for each viewport column
   FramePacer::Clock::time_point lastRead_{};  // of the window system's connection
+  FramePacer::Clock::time_point lastPump_{};  // when SDL last took in events
+  FramePacer::Clock::time_point lastStir_{};  // when its connection last had something new
+  X11ConnectionWatch connection_;
   int queriesSincePresent_ = 0;  // input queries that found nothing new since the last present
 };
 

@@ -1,13 +1,18 @@
 #include "x11_window_manager.hpp"
 
+#include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace tug {
 namespace {
@@ -60,6 +65,65 @@ void KeepSdlFromLaunchingASessionBus() {
   if (runtime != nullptr && ::stat((std::string(runtime) + "/bus").c_str(), &bus) == 0) return;
   // An address of no known kind: connecting fails at once, and nothing is run.
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+}
+
+void X11ConnectionWatch::Watch(SDL_Window* window) {
+  Stop();
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    display_ = info.info.x11.display;
+  }
+}
+
+void X11ConnectionWatch::Stop() {
+  display_ = nullptr;
+  Forget();
+}
+
+void X11ConnectionWatch::Forget() {
+  marked_ = false;
+  quietAt_.reset();
+}
+
+void X11ConnectionWatch::Taken() {
+  if (display_ == nullptr) return;
+  auto* display = static_cast<Display*>(display_);
+  XEventsQueued(display, QueuedAfterFlush);
+  nextRequest_ = NextRequest(display);
+  marked_ = true;
+  quietAt_.reset();
+}
+
+bool X11ConnectionWatch::Unchanged() const {
+  if (!marked_) return false;
+  auto* display = static_cast<Display*>(display_);
+  return NextRequest(display) == nextRequest_ && XQLength(display) == 0;
+}
+
+void X11ConnectionWatch::SleepUntil(Clock::time_point deadline) {
+  quietAt_.reset();
+  if (Unchanged()) {
+    pollfd socket{ConnectionNumber(static_cast<Display*>(display_)), POLLIN, 0};
+    for (auto left = deadline - Clock::now(); left > Clock::duration::zero(); left = deadline - Clock::now()) {
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+      const timespec wait{static_cast<time_t>(seconds.count()),
+                          static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
+      const int found = ::ppoll(&socket, 1, &wait, nullptr);
+      // The timer runs out no earlier than the deadline.
+      if (found == 0) quietAt_ = deadline;
+      if (found >= 0 || errno != EINTR) break;
+    }
+  }
+  std::this_thread::sleep_until(deadline);
+}
+
+bool X11ConnectionWatch::Quiet(Clock::time_point now, Clock::duration fresh) const {
+  if (!Unchanged()) return false;
+  if (quietAt_ && now - *quietAt_ < fresh) return true;
+  // Also a hang-up or an error on the socket is something new, for SDL to find.
+  pollfd socket{ConnectionNumber(static_cast<Display*>(display_)), POLLIN, 0};
+  return ::poll(&socket, 1, 0) == 0;
 }
 
 }  // namespace tug

@@ -2,10 +2,15 @@
 // through SDL2: a window surface filled once, then presented again at 60 Hz
 // with its own pacing, taking in events between presents. scripts/measure
 // runs it beside tugdice as the baseline for idle cost. Escape ends it.
+//
+// With --sleep-only it opens nothing and only keeps the same pacing: what
+// waking sixty times a second costs on the machine, which no 60 Hz program
+// can go below. It runs until it is killed.
 #include <SDL.h>
 
 #include <chrono>
 #include <cstdint>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -34,7 +39,20 @@ bool EscapePressed() {
 
 }  // namespace
 
-int main(int, char**) {
+// Sleeps to the deadlines of a 60 Hz grid; `frame` is called once for each,
+// until it returns false.
+template <typename Frame>
+void EverySixtiethOfASecond(Frame frame) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  for (long n = 1; frame(); ++n) std::this_thread::sleep_until(start + n * std::chrono::microseconds(16'667));
+}
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--sleep-only") {
+    EverySixtiethOfASecond([] { return true; });
+    return 0;
+  }
   // As tugdice does on X11: the window surface through shared memory, not GL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
@@ -43,12 +61,11 @@ int main(int, char**) {
   if (surface == nullptr) return 1;
   PaintStripes(*surface);
 
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
-  for (long frame = 1; !EscapePressed(); ++frame) {
+  EverySixtiethOfASecond([window] {
+    if (EscapePressed()) return false;
     SDL_UpdateWindowSurface(window);
-    std::this_thread::sleep_until(start + frame * std::chrono::microseconds(16'667));
-  }
+    return true;
+  });
   SDL_DestroyWindow(window);
   SDL_Quit();
   return 0;

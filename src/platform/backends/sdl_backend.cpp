@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "screen_backend.hpp"
 #include "x11_window_manager.hpp"

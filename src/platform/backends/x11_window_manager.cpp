@@ -86,6 +86,13 @@ void X11ConnectionWatch::Forget() {
   quietAt_.reset();
 }
 
+namespace {
+
+// The socket of SDL's connection, to wait on for something to read.
+pollfd ToRead(void* display) { return {ConnectionNumber(static_cast<Display*>(display)), POLLIN, 0}; }
+
+}  // namespace
+
 void X11ConnectionWatch::Taken() {
   if (display_ == nullptr) return;
   auto* display = static_cast<Display*>(display_);
@@ -104,7 +111,7 @@ bool X11ConnectionWatch::Unchanged() const {
 void X11ConnectionWatch::SleepUntil(Clock::time_point deadline) {
   quietAt_.reset();
   if (Unchanged()) {
-    pollfd socket{ConnectionNumber(static_cast<Display*>(display_)), POLLIN, 0};
+    pollfd socket = ToRead(display_);
     for (auto left = deadline - Clock::now(); left > Clock::duration::zero(); left = deadline - Clock::now()) {
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
       const timespec wait{static_cast<time_t>(seconds.count()),
@@ -122,7 +129,7 @@ bool X11ConnectionWatch::Quiet(Clock::time_point now, Clock::duration fresh) con
   if (!Unchanged()) return false;
   if (quietAt_ && now - *quietAt_ < fresh) return true;
   // Also a hang-up or an error on the socket is something new, for SDL to find.
-  pollfd socket{ConnectionNumber(static_cast<Display*>(display_)), POLLIN, 0};
+  pollfd socket = ToRead(display_);
   return ::poll(&socket, 1, 0) == 0;
 }
 

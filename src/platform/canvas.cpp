@@ -554,7 +554,7 @@ void Canvas::DrawGlyph(const std::uint8_t* glyph, long long x, int y) {
 }
 
 int Canvas::DrawText(std::string_view text, int x, int y) {
-  return LayOutText(text, x, [&](const std::uint8_t* glyph, unsigned char, int penX) { DrawGlyph(glyph, penX, y); });
+  return LayOutText(text, x, [&](unsigned char code, int penX) { DrawGlyph(GlyphRows(code), penX, y); });
 }
 
 }  // namespace tug

@@ -50,20 +50,18 @@ inline constexpr Rect kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
 
 struct Picture;
 
-// Lays text out in the built-in 8 x 16 font from x: calls
-// place(glyphRows, code, penX) for every character that has a glyph, in
-// order, and returns where the next character would go. Bytes outside 32..127
-// take no room; once the pen is past the right edge the rest of the text is
-// not looked at.
+// Lays text out in the built-in 8 x 16 font from x: calls place(code, penX)
+// for every character that has a glyph, in order, and returns where the next
+// character would go. Bytes outside 32..127 take no room; once the pen is past
+// the right edge the rest of the text is not looked at.
 template <typename Place>
 int LayOutText(std::string_view text, int x, Place&& place) {
   int penX = x;
   for (const char ch : text) {
     if (penX >= kScreenWidth) break;
     const auto code = static_cast<unsigned char>(ch);
-    const std::uint8_t* glyph = GlyphRows(code);
-    if (glyph == nullptr) continue;
-    place(glyph, code, penX);
+    if (!HasGlyph(code)) continue;
+    place(code, penX);
     penX += kGlyphWidth;  // cannot overflow: penX was below the screen width
   }
   return penX;

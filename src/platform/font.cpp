@@ -259,7 +259,7 @@ constexpr auto kGlyphRows = PackGlyphs();
 }  // namespace
 
 const std::uint8_t* GlyphRows(unsigned char code) {
-  if (code < kFirstGlyph || code > kLastGlyph) return nullptr;
+  if (!HasGlyph(code)) return nullptr;
   return &kGlyphRows[static_cast<std::size_t>(code - kFirstGlyph) * kGlyphHeight];
 }
 

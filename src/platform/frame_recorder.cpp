@@ -41,65 +41,88 @@ constexpr int kMergeGap = 8;
 
 }  // namespace
 
+DrawCall RectCall(Rgb colour, int x, int y, int w, int h) {
+  return {.kind = DrawCall::Kind::Rect, .colour = colour, .args = {x, y, w, h}, .bounds = {}};
+}
+
+DrawCall LineCall(Rgb colour, int x1, int y1, int x2, int y2, bool lastPixel) {
+  return {.kind = DrawCall::Kind::Line, .lastPixel = lastPixel, .colour = colour, .args = {x1, y1, x2, y2}, .bounds = {}};
+}
+
+DrawCall OvalCall(Rgb colour, int x, int y, int w, int h) {
+  return {.kind = DrawCall::Kind::Oval, .colour = colour, .args = {x, y, w, h}, .bounds = {}};
+}
+
+DrawCall PictureCall(Rgb colour, const Picture& picture, int x, int y) {
+  return {.kind = DrawCall::Kind::Picture,
+          .colour = colour,
+          .args = {x, y, picture.width, picture.height},
+          .picture = &picture,
+          .pixels = picture.argb.data(),
+          .bounds = {}};
+}
+
+DrawCall TextCall(Rgb colour, std::string_view text, int x, int y, VisibleGlyphs& glyphs, int& end) {
+  const bool rowsShow = y > -kGlyphHeight && y < kScreenHeight;
+  DrawCall call{.kind = DrawCall::Kind::Text, .colour = colour, .bounds = {}};
+  glyphs.count = 0;
+  end = LayOutText(text, x, [&](unsigned char code, int penX) {
+    if (!rowsShow || penX <= -kGlyphWidth) return;
+    if (glyphs.count == 0) call.args = {penX, y, 0, 0};
+    glyphs.codes[glyphs.count++] = static_cast<char>(code);
+  });
+  call.glyphCount = static_cast<std::uint32_t>(glyphs.count);
+  return call;
+}
+
+Rect BoundsOf(const DrawCall& call) {
+  const auto& [a, b, c, d] = call.args;
+  switch (call.kind) {
+    case DrawCall::Kind::Rect:
+    case DrawCall::Kind::Oval:
+      // An empty box (w or h not positive) has no part on screen.
+      return OnScreen(a, b, c, d);
+    case DrawCall::Kind::Line: {
+      // A line stays within the box of its two ends.
+      const long long left = std::min(a, c);
+      const long long top = std::min(b, d);
+      return OnScreen(left, top, std::max<long long>(a, c) - left + 1, std::max<long long>(b, d) - top + 1);
+    }
+    case DrawCall::Kind::Picture: {
+      // Canvas::DrawPicture draws nothing of a picture whose pixels are short.
+      const std::size_t pixels = call.picture->argb.size();
+      if (c <= 0 || d <= 0 || pixels < static_cast<std::size_t>(c) * static_cast<std::size_t>(d)) return {};
+      return OnScreen(a, b, c, d);
+    }
+    case DrawCall::Kind::Text:
+      if (call.glyphCount == 0) return {};
+      return OnScreen(a, b, static_cast<long long>(kGlyphWidth) * call.glyphCount, kGlyphHeight);
+  }
+  return {};
+}
+
 void FrameRecord::Clear() {
   calls_.clear();
   glyphs_.clear();
 }
 
-void FrameRecord::Add(DrawCall call) {
-  if (!Empty(call.bounds)) calls_.push_back(call);
+void FrameRecord::Add(const DrawCall& call, std::string_view glyphs) {
+  const Rect bounds = BoundsOf(call);
+  if (Empty(bounds)) return;
+  DrawCall& kept = calls_.emplace_back(call);
+  kept.bounds = bounds;
+  kept.firstGlyph = static_cast<std::uint32_t>(glyphs_.size());
+  glyphs_.insert(glyphs_.end(), glyphs.begin(), glyphs.end());
 }
 
-void FrameRecord::AddRect(Rgb colour, int x, int y, int w, int h) {
-  if (w <= 0 || h <= 0) return;
-  Add({.kind = DrawCall::Kind::Rect, .colour = colour, .args = {x, y, w, h}, .bounds = OnScreen(x, y, w, h)});
-}
-
-// A line stays within the box of its two ends.
-void FrameRecord::AddLine(Rgb colour, int x1, int y1, int x2, int y2, bool lastPixel) {
-  const long long left = std::min(x1, x2);
-  const long long top = std::min(y1, y2);
-  const Rect box = OnScreen(left, top, std::max<long long>(x1, x2) - left + 1, std::max<long long>(y1, y2) - top + 1);
-  Add({.kind = DrawCall::Kind::Line, .lastPixel = lastPixel, .colour = colour, .args = {x1, y1, x2, y2}, .bounds = box});
-}
-
-void FrameRecord::AddOval(Rgb colour, int x, int y, int w, int h) {
-  if (w <= 0 || h <= 0) return;
-  Add({.kind = DrawCall::Kind::Oval, .colour = colour, .args = {x, y, w, h}, .bounds = OnScreen(x, y, w, h)});
-}
-
-void FrameRecord::AddPicture(Rgb colour, const Picture& picture, int x, int y) {
-  // Canvas::DrawPicture draws nothing of a picture whose pixels are short.
-  if (picture.width <= 0 || picture.height <= 0 ||
-      picture.argb.size() < static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) {
-    return;
+void FrameRecord::AddOpening(const FrameRecord& other, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const DrawCall& call = other.calls_[i];
+    const std::string_view glyphs = other.Glyphs(call);
+    calls_.push_back(call);
+    calls_.back().firstGlyph = static_cast<std::uint32_t>(glyphs_.size());
+    glyphs_.insert(glyphs_.end(), glyphs.begin(), glyphs.end());
   }
-  Add({.kind = DrawCall::Kind::Picture,
-       .colour = colour,
-       .args = {x, y, picture.width, picture.height},
-       .picture = &picture,
-       .pixels = picture.argb.data(),
-       .bounds = OnScreen(x, y, picture.width, picture.height)});
-}
-
-// Only glyphs that can reach the screen are kept: at most one more than fit
-// across it, however long the text.
-int FrameRecord::AddText(Rgb colour, std::string_view text, int x, int y) {
-  const bool rowsShow = y > -kGlyphHeight && y < kScreenHeight;
-  DrawCall call;
-  call.kind = DrawCall::Kind::Text;
-  call.colour = colour;
-  call.firstGlyph = static_cast<std::uint32_t>(glyphs_.size());
-  const int end = LayOutText(text, x, [&](const std::uint8_t*, unsigned char code, int penX) {
-    if (!rowsShow || penX <= -kGlyphWidth) return;
-    if (call.glyphCount == 0) call.args = {penX, y, 0, 0};
-    glyphs_.push_back(static_cast<char>(code));
-    ++call.glyphCount;
-  });
-  if (call.glyphCount == 0) return end;
-  call.bounds = OnScreen(call.args[0], y, static_cast<long long>(kGlyphWidth) * call.glyphCount, kGlyphHeight);
-  Add(call);
-  return end;
 }
 
 std::string_view FrameRecord::Glyphs(const DrawCall& call) const {
@@ -107,10 +130,17 @@ std::string_view FrameRecord::Glyphs(const DrawCall& call) const {
 }
 
 bool FrameRecord::Same(std::size_t i, const FrameRecord& other, std::size_t j) const {
-  const DrawCall& a = calls_[i];
   const DrawCall& b = other.calls_[j];
-  return a.kind == b.kind && a.lastPixel == b.lastPixel && a.colour == b.colour && a.args == b.args &&
-         a.picture == b.picture && a.pixels == b.pixels && Glyphs(a) == other.Glyphs(b);
+  return Same(i, b, other.Glyphs(b));
+}
+
+// Member by member: this runs for every call of an unchanged frame, and
+// comparing the arguments as arrays would be a library call each time.
+bool FrameRecord::Same(std::size_t i, const DrawCall& b, std::string_view glyphs) const {
+  const DrawCall& a = calls_[i];
+  return a.kind == b.kind && a.lastPixel == b.lastPixel && a.colour == b.colour && a.args[0] == b.args[0] &&
+         a.args[1] == b.args[1] && a.args[2] == b.args[2] && a.args[3] == b.args[3] && a.picture == b.picture &&
+         a.pixels == b.pixels && a.glyphCount == b.glyphCount && (a.glyphCount == 0 || Glyphs(a) == glyphs);
 }
 
 void FrameRecord::Replay(Canvas& canvas) const {
@@ -225,6 +255,8 @@ void FrameRecorder::Cls() {
   }
   current_.Clear();
   recording_ = true;
+  repeating_ = shownKnown_ && !touched_;
+  repeated_ = 0;
 }
 
 bool FrameRecorder::RecordNext() {
@@ -232,14 +264,35 @@ bool FrameRecorder::RecordNext() {
     touched_ = true;
     return false;
   }
-  if (!current_.Full()) return true;
+  if (CallsSoFar() < FrameRecord::kMaxCalls) return true;
   DrawPending();
   return false;
 }
 
+// A call that repeats a kept one writes the same pixels, so only a call that
+// differs is asked whether it writes any; one that writes none leaves the
+// repetition going.
+void FrameRecorder::Record(const DrawCall& call, std::string_view glyphs) {
+  if (repeating_) {
+    if (repeated_ < shown_.Size() && shown_.Same(repeated_, call, glyphs)) {
+      ++repeated_;
+      return;
+    }
+    if (Empty(BoundsOf(call))) return;
+    StopRepeating();
+  }
+  current_.Add(call, glyphs);
+}
+
+void FrameRecorder::StopRepeating() {
+  if (!repeating_) return;
+  current_.AddOpening(shown_, repeated_);
+  repeating_ = false;
+}
+
 void FrameRecorder::DrawRect(int x, int y, int w, int h) {
   if (RecordNext()) {
-    current_.AddRect(canvas_.Color(), x, y, w, h);
+    Record(RectCall(canvas_.Color(), x, y, w, h));
   } else {
     canvas_.DrawRect(x, y, w, h);
   }
@@ -247,7 +300,7 @@ void FrameRecorder::DrawRect(int x, int y, int w, int h) {
 
 void FrameRecorder::DrawLine(int x1, int y1, int x2, int y2, bool lastPixel) {
   if (RecordNext()) {
-    current_.AddLine(canvas_.Color(), x1, y1, x2, y2, lastPixel);
+    Record(LineCall(canvas_.Color(), x1, y1, x2, y2, lastPixel));
   } else {
     canvas_.DrawLine(x1, y1, x2, y2, lastPixel);
   }
@@ -255,7 +308,7 @@ void FrameRecorder::DrawLine(int x1, int y1, int x2, int y2, bool lastPixel) {
 
 void FrameRecorder::DrawOval(int x, int y, int w, int h) {
   if (RecordNext()) {
-    current_.AddOval(canvas_.Color(), x, y, w, h);
+    Record(OvalCall(canvas_.Color(), x, y, w, h));
   } else {
     canvas_.DrawOval(x, y, w, h);
   }
@@ -263,19 +316,24 @@ void FrameRecorder::DrawOval(int x, int y, int w, int h) {
 
 void FrameRecorder::DrawPicture(const Picture& picture, int x, int y) {
   if (RecordNext()) {
-    current_.AddPicture(canvas_.Color(), picture, x, y);
+    Record(PictureCall(canvas_.Color(), picture, x, y));
   } else {
     canvas_.DrawPicture(picture, x, y);
   }
 }
 
 int FrameRecorder::DrawText(std::string_view text, int x, int y) {
-  if (RecordNext()) return current_.AddText(canvas_.Color(), text, x, y);
-  return canvas_.DrawText(text, x, y);
+  if (!RecordNext()) return canvas_.DrawText(text, x, y);
+  VisibleGlyphs glyphs;
+  int end = 0;
+  const DrawCall call = TextCall(canvas_.Color(), text, x, y, glyphs, end);
+  Record(call, glyphs.View());
+  return end;
 }
 
 void FrameRecorder::DrawPending() {
   if (!recording_) return;
+  StopRepeating();
   canvas_.SetClip(kWholeScreen);
   canvas_.Cls();
   current_.Replay(canvas_);
@@ -302,15 +360,21 @@ void FrameRecorder::Redraw(const Damage& damage) {
 std::span<const Rect> FrameRecorder::EndFrame() {
   damage_.Clear();
   if (recording_) {
-    if (shownKnown_ && screenCurrent_ && !touched_) {
-      FindDamage(shown_, current_, damage_);
-    } else {
-      damage_.MakeWhole();
+    const bool follows = shownKnown_ && screenCurrent_ && !touched_;
+    // A frame that repeated the shown one to its end is on the canvas already.
+    if (!(follows && repeating_ && repeated_ == shown_.Size())) {
+      StopRepeating();
+      if (follows) {
+        FindDamage(shown_, current_, damage_);
+      } else {
+        damage_.MakeWhole();
+      }
+      Redraw(damage_);
+      std::swap(shown_, current_);
+      shownKnown_ = true;
     }
-    Redraw(damage_);
-    std::swap(shown_, current_);
     current_.Clear();
-    shownKnown_ = true;
+    repeating_ = false;
   } else if (touched_ || !on_) {
     damage_.MakeWhole();
     shownKnown_ = false;

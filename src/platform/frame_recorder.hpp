@@ -11,6 +11,12 @@
 // that differ, old and new, are the damage, and only they are drawn again: the
 // whole new frame replayed with the canvas clipped to each rectangle.
 //
+// A frame that goes on as the shown one went is compared call by call as it is
+// drawn and not kept: a frame that repeats the shown one wholly, as an idle
+// screen does sixty times a second, costs one pass over the shown calls. Its
+// calls are kept from the first one that differs, the shown ones before it
+// copied.
+//
 // Why that is exact: no drawing call reads the screen (nothing is blended), so
 // a pixel's value is written by the last call that covers it, or is black. A
 // pixel outside every differing call is covered, in both frames, by the same
@@ -45,9 +51,33 @@ struct DrawCall {
   // Text: the visible glyph codes, a slice of the record's glyph store.
   std::uint32_t firstGlyph = 0;
   std::uint32_t glyphCount = 0;
-  // The on-screen box that holds every pixel the call writes; never empty.
+  // Once kept: the on-screen box that holds every pixel the call writes;
+  // never empty.
   Rect bounds;
 };
+
+// At most this many glyphs of a text can reach the screen: one more than fit
+// across it, the first one partly off its left edge.
+inline constexpr std::size_t kMaxVisibleGlyphs = kScreenWidth / kGlyphWidth + 1;
+
+// The glyph codes of a text that can reach the screen, in order.
+struct VisibleGlyphs {
+  std::array<char, kMaxVisibleGlyphs> codes;
+  std::size_t count = 0;
+  std::string_view View() const { return {codes.data(), count}; }
+};
+
+// The calls as they are recorded. Text also gives its visible glyphs and
+// returns where the next character would go, as Canvas::DrawText does.
+DrawCall RectCall(Rgb colour, int x, int y, int w, int h);
+DrawCall LineCall(Rgb colour, int x1, int y1, int x2, int y2, bool lastPixel);
+DrawCall OvalCall(Rgb colour, int x, int y, int w, int h);
+DrawCall PictureCall(Rgb colour, const Picture& picture, int x, int y);
+DrawCall TextCall(Rgb colour, std::string_view text, int x, int y, VisibleGlyphs& glyphs, int& end);
+
+// The on-screen box that holds every pixel `call` writes; empty when it
+// writes none. A picture's must be alive.
+Rect BoundsOf(const DrawCall& call);
 
 // The calls of one frame from its Cls, in order. Calls that write no pixel
 // are left out.
@@ -59,24 +89,22 @@ class FrameRecord {
 
   void Clear();
   std::size_t Size() const { return calls_.size(); }
-  bool Full() const { return calls_.size() >= kMaxCalls; }
   const DrawCall& Call(std::size_t i) const { return calls_[i]; }
 
-  void AddRect(Rgb colour, int x, int y, int w, int h);
-  void AddLine(Rgb colour, int x1, int y1, int x2, int y2, bool lastPixel);
-  void AddOval(Rgb colour, int x, int y, int w, int h);
-  void AddPicture(Rgb colour, const Picture& picture, int x, int y);
-  // Returns where the next character would go, as Canvas::DrawText does.
-  int AddText(Rgb colour, std::string_view text, int x, int y);
+  // Keeps `call` (a text with its glyphs) unless it writes no pixel.
+  void Add(const DrawCall& call, std::string_view glyphs = {});
+  // Keeps the first `count` calls of `other` after those kept.
+  void AddOpening(const FrameRecord& other, std::size_t count);
 
   // Draws every call on the canvas, within its clip, each in its colour; the
   // canvas's drawing colour is left as it was.
   void Replay(Canvas& canvas) const;
   // Whether call i of this record draws what call j of `other` draws.
   bool Same(std::size_t i, const FrameRecord& other, std::size_t j) const;
+  // Whether call i draws what `call` (a text with `glyphs`) draws.
+  bool Same(std::size_t i, const DrawCall& call, std::string_view glyphs) const;
 
  private:
-  void Add(DrawCall call);
   std::string_view Glyphs(const DrawCall& call) const;
 
   std::vector<DrawCall> calls_;
@@ -145,6 +173,12 @@ class FrameRecorder {
   // Whether the next drawing call is to be recorded; false once the record
   // is full, whose frame then goes on straight.
   bool RecordNext();
+  // Compares `call` with the shown frame's while the frame repeats it, and
+  // keeps it once the frame has gone its own way.
+  void Record(const DrawCall& call, std::string_view glyphs = {});
+  // Keeps the calls that repeated the shown frame's, and every call from now on.
+  void StopRepeating();
+  std::size_t CallsSoFar() const { return repeating_ ? repeated_ : current_.Size(); }
   void DrawPending();
   void Redraw(const Damage& damage);
 
@@ -155,6 +189,10 @@ class FrameRecorder {
   bool on_ = false;
   // The frame under way is being recorded (it began with Cls while on).
   bool recording_ = false;
+  // The frame under way has so far drawn what the first `repeated_` calls of
+  // shown_ draw, and none of its calls is kept yet.
+  bool repeating_ = false;
+  std::size_t repeated_ = 0;
   // The canvas was drawn on straight, or handed out, in the frame under way.
   bool touched_ = false;
   // The canvas holds exactly shown_'s frame.

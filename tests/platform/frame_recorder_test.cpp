@@ -347,6 +347,50 @@ TEST(FrameRecorder, DamageIsWholeFirstEmptyWhenNothingChangesAndSmallForOneThing
   EXPECT_EQ(changed[0], kWholeScreen);
 }
 
+// A frame that follows the shown one call for call is compared as it is drawn:
+// calls that write nothing do not end the repetition, and a frame that stops
+// short of the shown one, or goes on past it, changes just the calls it lacks
+// or adds; the pixels then equal a whole redraw.
+TEST(FrameRecorder, AFrameThatRepeatsTheShownOneChangesOnlyWhereItEndsDifferently) {
+  const std::vector<Picture> pictures = TestPictures();
+  const std::vector<Action> scene = SmallScene();
+  const Rect lastText{10, 10, 8 * 16, 16};
+  const Rect lastOval{60 + 90 * 9, 110, 8, 8};
+  std::vector<Action> withBlanks = scene;
+  withBlanks.insert(withBlanks.begin() + 3, Action(Action::Kind::Rect, 5, 5, 0, 10));      // empty
+  withBlanks.insert(withBlanks.begin() + 8, Action(Action::Kind::Oval, -50, -50, 10, 10));  // off screen
+  withBlanks.push_back(Action(Action::Kind::Line, 2000, 10, 3000, 10));                     // off screen
+  const std::vector<Action> shorter(scene.begin(), scene.end() - 1);
+  std::vector<Action> longer = scene;
+  longer.push_back(Action(Action::Kind::Rect, 300, 300, 4, 4));
+  std::vector<Action> lastTwoDropped(scene.begin(), scene.end() - 2);
+
+  struct Case {
+    const char* name;
+    const std::vector<Action>& frame;
+    std::vector<Rect> changed;
+  };
+  const std::vector<Case> cases = {
+      {"the same calls, with some that write nothing", withBlanks, {}},
+      {"the last call left out", shorter, {lastText}},
+      {"one call more at the end", longer, {Rect{300, 300, 4, 4}}},
+      {"two calls fewer", lastTwoDropped, {lastOval, lastText}},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas;
+    FrameRecorder recorder(canvas);
+    recorder.SetRecording(true);
+    static_cast<void>(Play(recorder, scene, pictures));
+    static_cast<void>(recorder.EndFrame());
+    static_cast<void>(Play(recorder, c.frame, pictures));
+    const std::span<const Rect> changed = recorder.EndFrame();
+    EXPECT_EQ(std::vector<Rect>(changed.begin(), changed.end()), c.changed) << c.name;
+    Canvas expected;
+    static_cast<void>(Play(expected, c.frame, pictures));
+    EXPECT_TRUE(PixelsOf(canvas) == PixelsOf(expected)) << c.name;
+  }
+}
+
 // What cannot be reasoned about counts as the whole screen: drawing before
 // any Cls, a canvas handed out mid-frame, recording turned on or off.
 TEST(FrameRecorder, FramesItCannotFollowAreWhole) {
@@ -456,7 +500,10 @@ TEST(FrameRecord, TextKeepsOnlyVisibleGlyphsAndReturnsWhatDrawTextReturns) {
   for (const Case& c : cases) {
     FrameRecord record;
     Canvas canvas;
-    const int end = record.AddText(Rgb{1, 1, 1}, c.text, c.x, c.y);
+    VisibleGlyphs glyphs;
+    int end = 0;
+    const DrawCall call = TextCall(Rgb{1, 1, 1}, c.text, c.x, c.y, glyphs, end);
+    record.Add(call, glyphs.View());
     EXPECT_EQ(end, canvas.DrawText(c.text, c.x, c.y)) << c.x << "," << c.y;
     const std::uint32_t kept = record.Size() == 0 ? 0 : record.Call(0).glyphCount;
     EXPECT_EQ(kept, c.visible) << c.x << "," << c.y;

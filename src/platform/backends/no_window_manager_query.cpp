@@ -10,6 +10,7 @@ bool X11WindowManagerRuns() { return true; }
 void EndAtOnceWhenXServerGoes() {}
 void IgnoreEventsSentToGoneWindows() {}
 void KeepSdlFromLaunchingASessionBus() {}
+void KeepXlibFromReadingAComposeTable() {}
 
 void X11ConnectionWatch::Watch(SDL_Window*) {}
 void X11ConnectionWatch::Stop() {}

@@ -258,6 +258,7 @@ bool SdlBackend::Open(InputState& input) {
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, ScreenDrivers().c_str(), SDL_HINT_DEFAULT);
   IgnoreEventsSentToGoneWindows();
   KeepSdlFromLaunchingASessionBus();
+  KeepXlibFromReadingAComposeTable();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
   sdlStarted_ = true;
   if (OnX11()) EndAtOnceWhenXServerGoes();

@@ -7,6 +7,7 @@
 #include <optional>
 
 struct SDL_Window;
+struct timespec;
 
 namespace tug {
 
@@ -39,11 +40,18 @@ void IgnoreEventsSentToGoneWindows();
 // that can be found is used as before. Call before SDL starts.
 void KeepSdlFromLaunchingASessionBus();
 
+// Gives Xlib an empty table of compose sequences (the keys that together make
+// one character). SDL opens an input method on X11, and Xlib's own then reads
+// the locale's whole table, thousands of lines kept as a tree of some 300 KB;
+// the program reads no text, only keys and the mouse, so the table would be
+// of no use to it. Call before SDL starts.
+void KeepXlibFromReadingAComposeTable();
+
 // Tells, without reading it, whether SDL's X connection can have brought
 // anything in since SDL last took in its events. Taking in events makes SDL
 // read the connection several times, a system call each, every frame; when
-// nothing can have arrived, one poll() of the socket says so, and the sleep
-// between frames can be that poll.
+// nothing can have arrived, one wait on the socket says so, and the sleep
+// between frames can be that wait.
 //
 // Events reach SDL through two queues before its own: Xlib's, and under it
 // XCB's, which fills whenever the connection is read, also while a request is
@@ -74,8 +82,14 @@ class X11ConnectionWatch {
  private:
   // Marked, with no request sent since and nothing in Xlib's queue.
   bool Unchanged() const;
+  // Waits at most `wait` for something to read on the socket: 1 when there
+  // is, 0 when there was not, -1 with errno on failure.
+  int WaitToRead(const timespec& wait) const;
 
   void* display_ = nullptr;  // SDL's Display
+  // An epoll set holding the socket; given up where the kernel cannot wait
+  // on one to a timespec.
+  mutable int waitSet_ = -1;
   unsigned long nextRequest_ = 0;
   bool marked_ = false;
   // When the last sleep since the mark ended with nothing on the socket.

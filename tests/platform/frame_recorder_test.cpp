@@ -496,17 +496,27 @@ TEST(FrameRecord, TextKeepsOnlyVisibleGlyphsAndReturnsWhatDrawTextReturns) {
       {"abc", 10, kScreenHeight, 0},
       {"a\xff\x01" "b", 0, 0, 2},
       {std::string(300, 'y'), INT_MIN, 0, 0},
+      {std::string(128, 'z'), 0, 0, 128},  // wholly on screen, to the last column
+      {std::string(129, 'z'), 0, 0, 128},
+      {std::string(127, 'z'), 9, 0, 127},  // the last glyph cut by the right edge
+      {std::string(126, 'z'), 9, 0, 126},
+      {"", 10, 10, 0},
+      {"abc", 0, kScreenHeight - 1, 3},
   };
   for (const Case& c : cases) {
     FrameRecord record;
     Canvas canvas;
     VisibleGlyphs glyphs;
     int end = 0;
-    const DrawCall call = TextCall(Rgb{1, 1, 1}, c.text, c.x, c.y, glyphs, end);
+    const DrawCall call = TextCall(Rgb{1, 2, 3}, c.text, c.x, c.y, glyphs, end);
     record.Add(call, glyphs.View());
+    canvas.SetColor(1, 2, 3);
     EXPECT_EQ(end, canvas.DrawText(c.text, c.x, c.y)) << c.x << "," << c.y;
     const std::uint32_t kept = record.Size() == 0 ? 0 : record.Call(0).glyphCount;
     EXPECT_EQ(kept, c.visible) << c.x << "," << c.y;
+    Canvas replayed;
+    record.Replay(replayed);
+    EXPECT_TRUE(PixelsOf(replayed) == PixelsOf(canvas)) << c.x << "," << c.y;
   }
 }
 

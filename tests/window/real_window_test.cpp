@@ -519,8 +519,13 @@ TEST_F(FullScreenWindow, ConnectionWatchEndsItsQuietForEveryWayAnEventArrives) {
   sender.join();
   EXPECT_GE(X11ConnectionWatch::Clock::now(), deadline);
   EXPECT_FALSE(watch.Quiet(X11ConnectionWatch::Clock::now(), milliseconds(1000)));
-  takeIn();
-  EXPECT_TRUE(quiet());
+  // A press comes as more than one event (the core one and SDL's XInput2
+  // ones), which a busy server may write apart: taking in brings the quiet
+  // back once the last of them is in.
+  EXPECT_TRUE(PollUntil([&] {
+    takeIn();
+    return quiet();
+  }));
   client_->PressButton(1, false);
 }
 

@@ -108,21 +108,21 @@ void FrameRecord::Clear() {
 
 void FrameRecord::Add(const DrawCall& call, std::string_view glyphs) {
   const Rect bounds = BoundsOf(call);
-  if (Empty(bounds)) return;
-  DrawCall& kept = calls_.emplace_back(call);
-  kept.bounds = bounds;
-  kept.firstGlyph = static_cast<std::uint32_t>(glyphs_.size());
-  glyphs_.insert(glyphs_.end(), glyphs.begin(), glyphs.end());
+  if (!Empty(bounds)) Keep(call, bounds, glyphs);
 }
 
 void FrameRecord::AddOpening(const FrameRecord& other, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const DrawCall& call = other.calls_[i];
-    const std::string_view glyphs = other.Glyphs(call);
-    calls_.push_back(call);
-    calls_.back().firstGlyph = static_cast<std::uint32_t>(glyphs_.size());
-    glyphs_.insert(glyphs_.end(), glyphs.begin(), glyphs.end());
+    Keep(call, call.bounds, other.Glyphs(call));
   }
+}
+
+void FrameRecord::Keep(const DrawCall& call, const Rect& bounds, std::string_view glyphs) {
+  DrawCall& kept = calls_.emplace_back(call);
+  kept.bounds = bounds;
+  kept.firstGlyph = static_cast<std::uint32_t>(glyphs_.size());
+  glyphs_.insert(glyphs_.end(), glyphs.begin(), glyphs.end());
 }
 
 std::string_view FrameRecord::Glyphs(const DrawCall& call) const {

@@ -105,6 +105,8 @@ class FrameRecord {
   bool Same(std::size_t i, const DrawCall& call, std::string_view glyphs) const;
 
  private:
+  // Appends `call` with its box and glyphs, which go into the glyph store.
+  void Keep(const DrawCall& call, const Rect& bounds, std::string_view glyphs);
   std::string_view Glyphs(const DrawCall& call) const;
 
   std::vector<DrawCall> calls_;

@@ -143,6 +143,20 @@ bool FrameRecord::Same(std::size_t i, const DrawCall& b, std::string_view glyphs
          a.pixels == b.pixels && a.glyphCount == b.glyphCount && (a.glyphCount == 0 || Glyphs(a) == glyphs);
 }
 
+// A kept rectangle, line or oval has no picture and no glyphs.
+bool FrameRecord::SameShape(std::size_t i, DrawCall::Kind kind, Rgb colour, int a, int b, int c, int d,
+                            bool lastPixel) const {
+  const DrawCall& call = calls_[i];
+  return call.kind == kind && call.colour == colour && call.args[0] == a && call.args[1] == b &&
+         call.args[2] == c && call.args[3] == d && call.lastPixel == lastPixel;
+}
+
+bool FrameRecord::SameText(std::size_t i, Rgb colour, std::string_view text, int x, int y) const {
+  const DrawCall& a = calls_[i];
+  return a.kind == DrawCall::Kind::Text && a.colour == colour && a.args[0] == x && a.args[1] == y &&
+         Glyphs(a) == text;
+}
+
 void FrameRecord::Replay(Canvas& canvas) const {
   const Rgb colour = canvas.Color();
   const Rect clip = canvas.Clip();
@@ -284,6 +298,23 @@ void FrameRecorder::Record(const DrawCall& call, std::string_view glyphs) {
   current_.Add(call, glyphs);
 }
 
+bool FrameRecorder::RepeatsShape(DrawCall::Kind kind, int a, int b, int c, int d, bool lastPixel) {
+  if (!repeating_ || repeated_ >= shown_.Size() ||
+      !shown_.SameShape(repeated_, kind, canvas_.Color(), a, b, c, d, lastPixel)) {
+    return false;
+  }
+  ++repeated_;
+  return true;
+}
+
+bool FrameRecorder::RepeatsText(std::string_view text, int x, int y) {
+  if (!repeating_ || repeated_ >= shown_.Size() || !shown_.SameText(repeated_, canvas_.Color(), text, x, y)) {
+    return false;
+  }
+  ++repeated_;
+  return true;
+}
+
 void FrameRecorder::StopRepeating() {
   if (!repeating_) return;
   current_.AddOpening(shown_, repeated_);
@@ -292,7 +323,7 @@ void FrameRecorder::StopRepeating() {
 
 void FrameRecorder::DrawRect(int x, int y, int w, int h) {
   if (RecordNext()) {
-    Record(RectCall(canvas_.Color(), x, y, w, h));
+    if (!RepeatsShape(DrawCall::Kind::Rect, x, y, w, h)) Record(RectCall(canvas_.Color(), x, y, w, h));
   } else {
     canvas_.DrawRect(x, y, w, h);
   }
@@ -300,7 +331,7 @@ void FrameRecorder::DrawRect(int x, int y, int w, int h) {
 
 void FrameRecorder::DrawLine(int x1, int y1, int x2, int y2, bool lastPixel) {
   if (RecordNext()) {
-    Record(LineCall(canvas_.Color(), x1, y1, x2, y2, lastPixel));
+    if (!RepeatsShape(DrawCall::Kind::Line, x1, y1, x2, y2, lastPixel)) Record(LineCall(canvas_.Color(), x1, y1, x2, y2, lastPixel));
   } else {
     canvas_.DrawLine(x1, y1, x2, y2, lastPixel);
   }
@@ -308,7 +339,7 @@ void FrameRecorder::DrawLine(int x1, int y1, int x2, int y2, bool lastPixel) {
 
 void FrameRecorder::DrawOval(int x, int y, int w, int h) {
   if (RecordNext()) {
-    Record(OvalCall(canvas_.Color(), x, y, w, h));
+    if (!RepeatsShape(DrawCall::Kind::Oval, x, y, w, h)) Record(OvalCall(canvas_.Color(), x, y, w, h));
   } else {
     canvas_.DrawOval(x, y, w, h);
   }
@@ -324,6 +355,8 @@ void FrameRecorder::DrawPicture(const Picture& picture, int x, int y) {
 
 int FrameRecorder::DrawText(std::string_view text, int x, int y) {
   if (!RecordNext()) return canvas_.DrawText(text, x, y);
+  // Every byte a glyph that shows, each 8 pixels on: the pen ends past them all.
+  if (RepeatsText(text, x, y)) return x + kGlyphWidth * static_cast<int>(text.size());
   VisibleGlyphs glyphs;
   int end = 0;
   const DrawCall call = TextCall(canvas_.Color(), text, x, y, glyphs, end);

@@ -103,6 +103,13 @@ class FrameRecord {
   bool Same(std::size_t i, const FrameRecord& other, std::size_t j) const;
   // Whether call i draws what `call` (a text with `glyphs`) draws.
   bool Same(std::size_t i, const DrawCall& call, std::string_view glyphs) const;
+  // Whether call i is a rectangle, line or oval of `kind` drawn with these
+  // arguments in `colour`.
+  bool SameShape(std::size_t i, DrawCall::Kind kind, Rgb colour, int a, int b, int c, int d, bool lastPixel) const;
+  // Whether call i is a text in `colour` whose glyphs are `text` byte for
+  // byte, the first at x, y: then laying `text` out from x, y keeps every
+  // byte, and it draws what call i draws.
+  bool SameText(std::size_t i, Rgb colour, std::string_view text, int x, int y) const;
 
  private:
   // Appends `call` with its box and glyphs, which go into the glyph store.
@@ -178,6 +185,11 @@ class FrameRecorder {
   // Compares `call` with the shown frame's while the frame repeats it, and
   // keeps it once the frame has gone its own way.
   void Record(const DrawCall& call, std::string_view glyphs = {});
+  // While the frame repeats the shown one: whether the shown frame's next
+  // call draws the same, which then counts as repeated. The short way for
+  // the calls that Record would find the same, without making one.
+  bool RepeatsShape(DrawCall::Kind kind, int a, int b, int c, int d, bool lastPixel = false);
+  bool RepeatsText(std::string_view text, int x, int y);
   // Keeps the calls that repeated the shown frame's, and every call from now on.
   void StopRepeating();
   std::size_t CallsSoFar() const { return repeating_ ? repeated_ : current_.Size(); }

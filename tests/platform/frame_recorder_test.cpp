@@ -391,6 +391,53 @@ TEST(FrameRecorder, AFrameThatRepeatsTheShownOneChangesOnlyWhereItEndsDifferentl
   }
 }
 
+// A text is taken as the shown frame's when it is that frame's visible glyphs
+// from the first one's place; it must then end where the canvas would end it.
+// Texts that only look alike must still count as changed.
+TEST(FrameRecorder, ATextDrawnAsTheShownGlyphsRepeatsThemAndEndsAsTheCanvasDoes) {
+  struct Case {
+    const char* name;
+    std::string shown;
+    int x, y;
+    std::string next;
+    int nextX, nextY;
+    bool changes;
+  };
+  const std::vector<Case> cases = {
+      {"the same text", "HELLO", 10, 10, "HELLO", 10, 10, false},
+      {"bytes without glyphs left out", "\x01HE\x80LL\xffO", 10, 10, "HELLO", 10, 10, false},
+      {"its first glyph off the left edge", "ABC", -8, 5, "BC", 0, 5, false},
+      {"its first glyph partly off the left edge", "ABC", -3, 5, "ABC", -3, 5, false},
+      {"cut by the right edge", std::string(200, 'x'), 0, 0, std::string(128, 'x'), 0, 0, false},
+      {"the most glyphs that show", std::string(140, 'y'), -4, 0, std::string(129, 'y'), -4, 0, false},
+      {"partly below the bottom", "HELLO", 10, kScreenHeight - 3, "HELLO", 10, kScreenHeight - 3, false},
+      {"one row lower", "HELLO", 10, 10, "HELLO", 10, 11, true},
+      {"one pixel on", "HELLO", 10, 10, "HELLO", 11, 10, true},
+      {"one glyph fewer", "HELLO", 10, 10, "HELL", 10, 10, true},
+      {"one glyph more", "HELLO", 10, 10, "HELLO!", 10, 10, true},
+      {"the glyphs with one without", "HELLO", 10, 10, "HEL\x01LO", 10, 10, false},
+  };
+  for (const Case& c : cases) {
+    Action shown(Action::Kind::Text, c.x, c.y);
+    shown.text = c.shown;
+    Action next(Action::Kind::Text, c.nextX, c.nextY);
+    next.text = c.next;
+    const std::vector<Action> first{Action(Action::Kind::Colour, 200, 100, 50), shown};
+    const std::vector<Action> second{Action(Action::Kind::Colour, 200, 100, 50), next};
+    Canvas canvas;
+    FrameRecorder recorder(canvas);
+    recorder.SetRecording(true);
+    static_cast<void>(Play(recorder, first, {}));
+    static_cast<void>(recorder.EndFrame());
+    const std::vector<int> ends = Play(recorder, second, {});
+    const std::span<const Rect> changed = recorder.EndFrame();
+    Canvas expected;
+    EXPECT_EQ(ends, Play(expected, second, {})) << c.name;
+    EXPECT_EQ(!changed.empty(), c.changes) << c.name;
+    EXPECT_TRUE(PixelsOf(canvas) == PixelsOf(expected)) << c.name;
+  }
+}
+
 // What cannot be reasoned about counts as the whole screen: drawing before
 // any Cls, a canvas handed out mid-frame, recording turned on or off.
 TEST(FrameRecorder, FramesItCannotFollowAreWhole) {

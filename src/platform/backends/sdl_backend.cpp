@@ -331,6 +331,7 @@ void SdlBackend::MeasureDriverPacing() {
 void SdlBackend::ResetInput(InputState& input) {
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  queueMayHoldEvents_ = true;
   input.ClearKeysAndButtons();
   input.PointerMoved(kCentreX, kCentreY);
 }
@@ -354,6 +355,7 @@ void SdlBackend::Close() {
   pacer_ = FramePacer{};
   columnMap_.clear();
   queriesSincePresent_ = 0;
+  queueMayHoldEvents_ = true;
   lastRead_ = {};
   lastPump_ = {};
   lastStir_ = {};
@@ -392,6 +394,9 @@ void SdlBackend::PlaceCanvas(Canvas& canvas) {
 // window, is painted whole.
 void SdlBackend::Present(const Canvas& canvas, std::span<const Rect> changed) {
   queriesSincePresent_ = 0;
+  // Window calls may queue events of their own (a new surface, a repaint):
+  // the next query looks.
+  queueMayHoldEvents_ = true;
   if (window_ == nullptr) return;
   SDL_Surface* target = WindowSurface();
   const bool whole = target != nullptr && (repaintWhole_ || target != shownSurface_ || target->w != shownSize_.w ||
@@ -479,11 +484,16 @@ void SdlBackend::PumpEvents(InputState& input) {
     lastRead_ = now;
     TakeInEvents(now);
   }
+  // SDL's queue gains events only while SDL takes them in, and this thread
+  // is the only one that makes it: once emptied it stays empty until then.
   bool tookAny = false;
   SDL_Event event;
-  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-    TakeEvent(event, input);
-    tookAny = true;
+  if (queueMayHoldEvents_) {
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+      TakeEvent(event, input);
+      tookAny = true;
+    }
+    queueMayHoldEvents_ = false;
   }
   // A frame asks a few dozen questions at most before it presents; far more
   // with nothing presented is a loop waiting for input (a held button). Its
@@ -507,6 +517,7 @@ void SdlBackend::TakeInEvents(FramePacer::Clock::time_point now) {
   if (!connection_.Quiet(now, kReadInterval)) lastStir_ = now;
   if (now - lastStir_ < kSettleTime || now - lastPump_ >= kQuietPumpInterval) {
     SDL_PumpEvents();
+    queueMayHoldEvents_ = true;
     connection_.Taken();
     lastPump_ = now;
   }

@@ -135,6 +135,8 @@ class SdlBackend final : public Backend {
   FramePacer::Clock::time_point lastStir_{};  // when its connection last had something new
   X11ConnectionWatch connection_;
   int queriesSincePresent_ = 0;  // input queries that found nothing new since the last present
+  // SDL may have queued events since its queue was last emptied.
+  bool queueMayHoldEvents_ = true;
 };
 
 }  // namespace tug

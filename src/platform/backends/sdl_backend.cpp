@@ -35,10 +35,11 @@ constexpr auto kReadInterval = std::chrono::milliseconds(1);
 // (a focus change, 200 ms) and makes them when it next takes in events, after
 // the events read by then. So a frame may leave SDL's taking in out only once
 // its connection has been quiet this long; and SDL still takes in events at
-// least this often, for its own timed work (it keeps the screensaver off
-// every 30 s).
+// least this often, for its own timed work: it keeps the screensaver off
+// every 30 s, which an X server's default of 10 minutes before blanking
+// leaves far from late.
 constexpr auto kSettleTime = std::chrono::milliseconds(500);
-constexpr auto kQuietPumpInterval = std::chrono::seconds(1);
+constexpr auto kQuietPumpInterval = std::chrono::seconds(10);
 
 // SDL falls back to drivers that draw into memory when no screen can be had;
 // running on those would look like success with nothing shown.
@@ -394,9 +395,6 @@ void SdlBackend::PlaceCanvas(Canvas& canvas) {
 // window, is painted whole.
 void SdlBackend::Present(const Canvas& canvas, std::span<const Rect> changed) {
   queriesSincePresent_ = 0;
-  // Window calls may queue events of their own (a new surface, a repaint):
-  // the next query looks.
-  queueMayHoldEvents_ = true;
   if (window_ == nullptr) return;
   SDL_Surface* target = WindowSurface();
   const bool whole = target != nullptr && (repaintWhole_ || target != shownSurface_ || target->w != shownSize_.w ||
@@ -484,8 +482,9 @@ void SdlBackend::PumpEvents(InputState& input) {
     lastRead_ = now;
     TakeInEvents(now);
   }
-  // SDL's queue gains events only while SDL takes them in, and this thread
-  // is the only one that makes it: once emptied it stays empty until then.
+  // SDL's queue gains events only while SDL takes them in (its other calls
+  // here queue none), and this thread is the only one that makes it: once
+  // emptied it stays empty until then.
   bool tookAny = false;
   SDL_Event event;
   if (queueMayHoldEvents_) {

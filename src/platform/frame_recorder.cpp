@@ -283,36 +283,31 @@ bool FrameRecorder::RecordNext() {
   return false;
 }
 
+template <typename Same>
+bool FrameRecorder::RepeatsShown(Same&& same) {
+  if (!repeating_ || repeated_ >= shown_.Size() || !same(repeated_)) return false;
+  ++repeated_;
+  return true;
+}
+
+bool FrameRecorder::RepeatsShape(DrawCall::Kind kind, int a, int b, int c, int d, bool lastPixel) {
+  return RepeatsShown(
+      [&](std::size_t i) { return shown_.SameShape(i, kind, canvas_.Color(), a, b, c, d, lastPixel); });
+}
+
+void FrameRecorder::Record(const DrawCall& call, std::string_view glyphs) {
+  if (!RepeatsShown([&](std::size_t i) { return shown_.Same(i, call, glyphs); })) RecordNew(call, glyphs);
+}
+
 // A call that repeats a kept one writes the same pixels, so only a call that
 // differs is asked whether it writes any; one that writes none leaves the
 // repetition going.
-void FrameRecorder::Record(const DrawCall& call, std::string_view glyphs) {
+void FrameRecorder::RecordNew(const DrawCall& call, std::string_view glyphs) {
   if (repeating_) {
-    if (repeated_ < shown_.Size() && shown_.Same(repeated_, call, glyphs)) {
-      ++repeated_;
-      return;
-    }
     if (Empty(BoundsOf(call))) return;
     StopRepeating();
   }
   current_.Add(call, glyphs);
-}
-
-bool FrameRecorder::RepeatsShape(DrawCall::Kind kind, int a, int b, int c, int d, bool lastPixel) {
-  if (!repeating_ || repeated_ >= shown_.Size() ||
-      !shown_.SameShape(repeated_, kind, canvas_.Color(), a, b, c, d, lastPixel)) {
-    return false;
-  }
-  ++repeated_;
-  return true;
-}
-
-bool FrameRecorder::RepeatsText(std::string_view text, int x, int y) {
-  if (!repeating_ || repeated_ >= shown_.Size() || !shown_.SameText(repeated_, canvas_.Color(), text, x, y)) {
-    return false;
-  }
-  ++repeated_;
-  return true;
 }
 
 void FrameRecorder::StopRepeating() {
@@ -323,7 +318,7 @@ void FrameRecorder::StopRepeating() {
 
 void FrameRecorder::DrawRect(int x, int y, int w, int h) {
   if (RecordNext()) {
-    if (!RepeatsShape(DrawCall::Kind::Rect, x, y, w, h)) Record(RectCall(canvas_.Color(), x, y, w, h));
+    if (!RepeatsShape(DrawCall::Kind::Rect, x, y, w, h)) RecordNew(RectCall(canvas_.Color(), x, y, w, h));
   } else {
     canvas_.DrawRect(x, y, w, h);
   }
@@ -331,7 +326,9 @@ void FrameRecorder::DrawRect(int x, int y, int w, int h) {
 
 void FrameRecorder::DrawLine(int x1, int y1, int x2, int y2, bool lastPixel) {
   if (RecordNext()) {
-    if (!RepeatsShape(DrawCall::Kind::Line, x1, y1, x2, y2, lastPixel)) Record(LineCall(canvas_.Color(), x1, y1, x2, y2, lastPixel));
+    if (!RepeatsShape(DrawCall::Kind::Line, x1, y1, x2, y2, lastPixel)) {
+      RecordNew(LineCall(canvas_.Color(), x1, y1, x2, y2, lastPixel));
+    }
   } else {
     canvas_.DrawLine(x1, y1, x2, y2, lastPixel);
   }
@@ -339,7 +336,7 @@ void FrameRecorder::DrawLine(int x1, int y1, int x2, int y2, bool lastPixel) {
 
 void FrameRecorder::DrawOval(int x, int y, int w, int h) {
   if (RecordNext()) {
-    if (!RepeatsShape(DrawCall::Kind::Oval, x, y, w, h)) Record(OvalCall(canvas_.Color(), x, y, w, h));
+    if (!RepeatsShape(DrawCall::Kind::Oval, x, y, w, h)) RecordNew(OvalCall(canvas_.Color(), x, y, w, h));
   } else {
     canvas_.DrawOval(x, y, w, h);
   }
@@ -356,7 +353,9 @@ void FrameRecorder::DrawPicture(const Picture& picture, int x, int y) {
 int FrameRecorder::DrawText(std::string_view text, int x, int y) {
   if (!RecordNext()) return canvas_.DrawText(text, x, y);
   // Every byte a glyph that shows, each 8 pixels on: the pen ends past them all.
-  if (RepeatsText(text, x, y)) return x + kGlyphWidth * static_cast<int>(text.size());
+  if (RepeatsShown([&](std::size_t i) { return shown_.SameText(i, canvas_.Color(), text, x, y); })) {
+    return x + kGlyphWidth * static_cast<int>(text.size());
+  }
   VisibleGlyphs glyphs;
   int end = 0;
   const DrawCall call = TextCall(canvas_.Color(), text, x, y, glyphs, end);

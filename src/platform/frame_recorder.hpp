@@ -185,11 +185,15 @@ class FrameRecorder {
   // Compares `call` with the shown frame's while the frame repeats it, and
   // keeps it once the frame has gone its own way.
   void Record(const DrawCall& call, std::string_view glyphs = {});
-  // While the frame repeats the shown one: whether the shown frame's next
-  // call draws the same, which then counts as repeated. The short way for
-  // the calls that Record would find the same, without making one.
+  // While the frame repeats the shown one: whether `same(i)` holds for the
+  // shown frame's next call i, which then counts as repeated.
+  template <typename Same>
+  bool RepeatsShown(Same&& same);
+  // The short way for a rectangle, line or oval, without making a call.
   bool RepeatsShape(DrawCall::Kind kind, int a, int b, int c, int d, bool lastPixel = false);
-  bool RepeatsText(std::string_view text, int x, int y);
+  // Keeps `call` (a text with `glyphs`), found not to repeat the shown
+  // frame's next call; one that writes no pixel leaves the repetition going.
+  void RecordNew(const DrawCall& call, std::string_view glyphs = {});
   // Keeps the calls that repeated the shown frame's, and every call from now on.
   void StopRepeating();
   std::size_t CallsSoFar() const { return repeating_ ? repeated_ : current_.Size(); }

@@ -36,4 +36,4 @@ install(SCRIPT cmake/desktop_entry.cmake)
 # make-icon draws the icons under desktop/icons; run it again after changing
 # the drawing: build/test/make-icon desktop/icons
 add_executable(make-icon desktop/make_icon.cpp)
-target_link_libraries(make-icon PRIVATE tug_platform tug_png_file)
+target_link_libraries(make-icon PRIVATE tug_draw tug_png_file)

@@ -21,4 +21,4 @@ install(FILES art/blank.PNG art/draw.PNG art/arrow.PNG art/list.txt DESTINATION 
 # How program paths open on Windows, checked on the system itself: the Wine
 # tests run it. Not shipped.
 add_executable(windows-file-checks tests/windows/file_checks.cpp)
-target_link_libraries(windows-file-checks PRIVATE tug_platform)
+target_link_libraries(windows-file-checks PRIVATE tug_files)

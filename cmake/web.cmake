@@ -1,6 +1,8 @@
 # The web build (emcmake): tugdice compiled to WebAssembly, and the page around
 # it, gathered in TUGDICE_WEB_DIR as a folder any static web server can serve:
-# index.html, its script and style, tugdice.js, tugdice.wasm and art/.
+# index.html, its scripts and style, its manifest, icons and service worker,
+# tugdice.js, tugdice.wasm and art/; and beside them tugdice.html, the same
+# page in one file that opens from disk.
 set(TUGDICE_WEB_DIR ${PROJECT_BINARY_DIR}/web CACHE PATH "Where the web build puts the page")
 
 set_target_properties(tugdice PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TUGDICE_WEB_DIR} SUFFIX .js)
@@ -9,15 +11,19 @@ target_link_options(tugdice PRIVATE
   -sASYNCIFY
   # The page fetches the art, then starts the program itself and learns when it ends.
   -sINVOKE_RUN=0
-  "SHELL:-s EXPORTED_FUNCTIONS=['_main','_tugdice_board_state','_malloc','_free']"
+  "SHELL:-s EXPORTED_FUNCTIONS=['_main','_tugdice_board_state','_tugdice_order_line','_tugdice_restore_start_values','_malloc','_free']"
   "SHELL:-s EXPORTED_RUNTIME_METHODS=['ccall','FS']"
   -sALLOW_MEMORY_GROWTH
   -sENVIRONMENT=web
   -sFILESYSTEM)
 
-# The page and the default art beside the program, copied again when changed.
+# The page, its icons (drawn by make-icon --web) and the default art beside
+# the program, copied again when changed.
+set(page_files web/index.html web/page.js web/list.js web/page.css web/manifest.webmanifest
+  web/icons/icon-32.png web/icons/icon-192.png web/icons/icon-512.png web/icons/icon-maskable-512.png
+  art/blank.PNG art/draw.PNG art/arrow.PNG art/list.txt)
 set(page_outputs)
-foreach(file web/index.html web/page.js web/page.css art/blank.PNG art/draw.PNG art/arrow.PNG art/list.txt)
+foreach(file ${page_files})
   string(REGEX REPLACE "^web/" "" target_name ${file})
   set(output ${TUGDICE_WEB_DIR}/${target_name})
   add_custom_command(OUTPUT ${output} DEPENDS ${PROJECT_SOURCE_DIR}/${file}
@@ -26,3 +32,13 @@ foreach(file web/index.html web/page.js web/page.css art/blank.PNG art/draw.PNG 
 endforeach()
 add_custom_target(web-page DEPENDS ${page_outputs})
 add_dependencies(tugdice web-page)
+
+# The service worker with the build's version, and the one-file page: made
+# anew whenever the program or a file of the page changes.
+find_program(NODE node REQUIRED)
+add_custom_command(OUTPUT ${TUGDICE_WEB_DIR}/sw.js ${TUGDICE_WEB_DIR}/tugdice.html
+  COMMAND ${NODE} ${PROJECT_SOURCE_DIR}/web/pack.mjs ${PROJECT_SOURCE_DIR}/web ${TUGDICE_WEB_DIR}
+  DEPENDS tugdice ${page_outputs} ${PROJECT_SOURCE_DIR}/web/pack.mjs ${PROJECT_SOURCE_DIR}/web/sw.js
+    ${TUGDICE_WEB_DIR}/tugdice.js
+  VERBATIM)
+add_custom_target(web ALL DEPENDS ${TUGDICE_WEB_DIR}/sw.js ${TUGDICE_WEB_DIR}/tugdice.html)

@@ -1,12 +1,17 @@
 // make-icon: draws the program's icon, two opposed dice in the board's
 // colours, and writes it at the sizes a desktop wants:
 //
-//   make-icon FOLDER      writes FOLDER/16x16/tugdice.png, 32x32, 48x48, 128x128
-//                         and 256x256, and FOLDER/tugdice.ico for Windows
+//   make-icon FOLDER        writes FOLDER/16x16/tugdice.png, 32x32, 48x48, 128x128
+//                           and 256x256, and FOLDER/tugdice.ico for Windows
+//   make-icon --web FOLDER  writes the page's icons: FOLDER/icon-32.png,
+//                           icon-192.png, icon-512.png, and icon-maskable-512.png,
+//                           the dice inside the middle circle that a home
+//                           screen may cut the icon to, on opaque black
 //
 // The icon is drawn once at 768 x 768 with the program's own 2D layer, then
-// each size is a box-filtered reduction of it, so edges come out smooth and
+// each size is an area-weighted reduction of it, so edges come out smooth and
 // the background transparent.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +35,14 @@ constexpr int kMaster = 768;
 constexpr std::array<int, 5> kSizes{16, 32, 48, 128, 256};
 // The sizes the Windows icon holds: those its shell shows most.
 constexpr std::array<int, 4> kWindowsSizes{16, 32, 48, 256};
+// The page's icons: a tab's, and the two sizes a web app's manifest names.
+constexpr std::array<int, 3> kWebSizes{32, 192, 512};
+// A maskable icon may be cut to any shape that holds the circle of 40 % of its
+// side around its middle: the dice, reduced to this share of the side, have
+// their corners inside it.
+constexpr int kMaskableSize = 512;
+constexpr int kMaskableDice = 312;
+constexpr Rgb kMaskableBackground{0, 0, 0};
 // Painted first and never used by the drawing: what still shows it is
 // transparent.
 constexpr Rgb kClear{255, 0, 255};
@@ -101,28 +114,63 @@ Canvas DrawMaster() {
   return canvas;
 }
 
+// How much of output pixel `out` (of `size` across) source pixel `in` (of
+// kMaster across) covers, both measured in kMaster * size units.
+std::int64_t Overlap(int in, int out, int size) {
+  const std::int64_t lo = std::max<std::int64_t>(std::int64_t{in} * size, std::int64_t{out} * kMaster);
+  const std::int64_t hi = std::min<std::int64_t>(std::int64_t{in + 1} * size, std::int64_t{out + 1} * kMaster);
+  return std::max<std::int64_t>(hi - lo, 0);
+}
+
 // RGBA bytes of the master reduced to size x size: each pixel is the mean of
-// its block's drawn pixels, with the share of drawn pixels as alpha.
+// the drawn pixels under it, weighted by how much of it they cover, with the
+// covered share as alpha.
 std::vector<std::uint8_t> Reduce(const Canvas& master, int size) {
-  const int block = kMaster / size;
+  const std::int64_t whole = std::int64_t{kMaster} * kMaster;
   std::vector<std::uint8_t> rgba;
   rgba.reserve(static_cast<std::size_t>(size) * size * 4);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      std::array<long, 3> sum{};
-      long drawn = 0;
-      for (int by = 0; by < block; ++by) {
-        for (int bx = 0; bx < block; ++bx) {
-          const Rgb c = tug::UnpackRgb(master.Pixel(x * block + bx, y * block + by));
+      std::array<std::int64_t, 3> sum{};
+      std::int64_t drawn = 0;
+      for (int sy = y * kMaster / size; sy < kMaster && sy * size < (y + 1) * kMaster; ++sy) {
+        for (int sx = x * kMaster / size; sx < kMaster && sx * size < (x + 1) * kMaster; ++sx) {
+          const Rgb c = tug::UnpackRgb(master.Pixel(sx, sy));
           if (c == kClear) continue;
-          sum[0] += c.r;
-          sum[1] += c.g;
-          sum[2] += c.b;
-          ++drawn;
+          const std::int64_t weight = Overlap(sx, x, size) * Overlap(sy, y, size);
+          sum[0] += weight * c.r;
+          sum[1] += weight * c.g;
+          sum[2] += weight * c.b;
+          drawn += weight;
         }
       }
-      for (const long channel : sum) rgba.push_back(static_cast<std::uint8_t>(drawn > 0 ? channel / drawn : 0));
-      rgba.push_back(static_cast<std::uint8_t>(255 * drawn / (block * block)));
+      for (const std::int64_t channel : sum) rgba.push_back(static_cast<std::uint8_t>(drawn > 0 ? channel / drawn : 0));
+      rgba.push_back(static_cast<std::uint8_t>(255 * drawn / whole));
+    }
+  }
+  return rgba;
+}
+
+// The dice reduced to kMaskableDice, laid over the opaque background in the
+// middle of a kMaskableSize square.
+std::vector<std::uint8_t> Maskable(const Canvas& master) {
+  const std::vector<std::uint8_t> dice = Reduce(master, kMaskableDice);
+  const int offset = (kMaskableSize - kMaskableDice) / 2;
+  std::vector<std::uint8_t> rgba;
+  rgba.reserve(static_cast<std::size_t>(kMaskableSize) * kMaskableSize * 4);
+  for (int y = 0; y < kMaskableSize; ++y) {
+    for (int x = 0; x < kMaskableSize; ++x) {
+      const int dx = x - offset;
+      const int dy = y - offset;
+      const bool inside = dx >= 0 && dy >= 0 && dx < kMaskableDice && dy < kMaskableDice;
+      const std::uint8_t* p = inside ? &dice[4 * (static_cast<std::size_t>(dy) * kMaskableDice + dx)] : nullptr;
+      const int alpha = p ? p[3] : 0;
+      for (const int i : {0, 1, 2}) {
+        const int under = i == 0 ? kMaskableBackground.r : i == 1 ? kMaskableBackground.g : kMaskableBackground.b;
+        const int over = p ? p[i] : 0;
+        rgba.push_back(static_cast<std::uint8_t>((over * alpha + under * (255 - alpha) + 127) / 255));
+      }
+      rgba.push_back(255);
     }
   }
   return rgba;
@@ -138,6 +186,17 @@ bool WriteIcon(const Canvas& master, int size, const std::filesystem::path& fold
   std::filesystem::create_directories(path.parent_path(), error);
   std::vector<std::uint8_t> rgba = Reduce(master, size);
   return tug::WritePngFile(path.string(), size, size, rgba, true, "make-icon");
+}
+
+bool WriteWebIcons(const Canvas& master, const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  for (const int size : kWebSizes) {
+    const std::filesystem::path path = folder / ("icon-" + std::to_string(size) + ".png");
+    if (!tug::WritePngFile(path.string(), size, size, Reduce(master, size), true, "make-icon")) return false;
+  }
+  const std::filesystem::path path = folder / ("icon-maskable-" + std::to_string(kMaskableSize) + ".png");
+  return tug::WritePngFile(path.string(), kMaskableSize, kMaskableSize, Maskable(master), true, "make-icon");
 }
 
 void PutLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
@@ -181,11 +240,13 @@ bool WriteWindowsIcon(const std::filesystem::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make-icon <output folder>\n");
+  const bool web = argc == 3 && std::string(argv[1]) == "--web";
+  if (argc != 2 && !web) {
+    std::fprintf(stderr, "usage: make-icon [--web] <output folder>\n");
     return 2;
   }
   const Canvas master = DrawMaster();
+  if (web) return WriteWebIcons(master, argv[2]) ? 0 : 1;
   for (const int size : kSizes) {
     if (!WriteIcon(master, size, argv[1])) return 1;
   }

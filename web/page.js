@@ -1,7 +1,11 @@
-// The page around tugdice: fetches the pictures and commands from art/ beside
-// the page into the program's file system, starts the program, lays the canvas
-// out in the window, offers full screen and the player's own list.txt, and
-// says so when the program has ended. Nothing is stored or uploaded.
+// The page around tugdice: fetches the pictures and the served commands from
+// art/ beside the page (or takes them from the page itself, in the one-file
+// tugdice.html) into the program's file system, starts the program, lays the
+// board out in the window, offers full screen, keeps keys typed into the
+// page's own controls away from the program, says the order line to screen
+// readers, offers to start again when the program has ended, and keeps the
+// page for use without the network (sw.js). The player's commands are
+// list.js's.
 'use strict';
 
 (function () {
@@ -9,151 +13,166 @@
   const kHeight = 768;
   const kArtFiles = ['blank.PNG', 'draw.PNG', 'arrow.PNG', 'list.txt'];
   const kListPath = '/art/list.txt';
-  // A command list is ten short lines; anything this large is not one.
-  const kMaxListBytes = 16 * 1024 * 1024;
-  // Controls beside the canvas need at least this much black on each side.
-  const kSideControlsWidth = 96;
   const kPhases = ['start-up', 'title', 'change-over', 'board', 'ended'];
+  // The one-file page carries the WebAssembly and the art in itself, as base64.
+  const pack = window.tugdicePack || null;
 
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
   const message = document.getElementById('message');
+  const messageText = document.getElementById('message-text');
+  const startAgainButton = document.getElementById('start-again');
   const controls = document.getElementById('controls');
-  const listInput = document.getElementById('list');
-  const listNote = document.getElementById('list-note');
+  const panel = document.getElementById('commands');
+  const orderLineRegion = document.getElementById('order-line');
   const fullscreenButton = document.getElementById('fullscreen');
-  const fullscreenNote = document.getElementById('fullscreen-note');
 
-  let chosenList = null; // the player's own list.txt, as bytes
   let started = false;
-  let boardStatePtr = 0;
+  let readList = false; // the running program has read its commands
+  let statePtr = 0;
+  let lineBuffer = { ptr: 0, size: 0 };
 
   // Read-only state for the page's tests and for anyone curious.
   const status = {
-    phase: 'loading', // loading, running, ended, failed
+    phase: 'loading', // loading, running, ended, failed, from-disk
     firstFrameAt: null, // ms after navigation when the first frame was put
     frames: 0, // frames presented
     framesPut: 0, // of those, frames that put something new to the canvas
+    runs: 0, // times the program was started
     exitStatus: null,
     // Input events not yet taken in by the program.
     inputPending: () => (Module.pageInput ? Module.pageInput.pending() : 0),
     // The program's screen and board: {phase, sliders, dice}; null before it runs.
     board() {
       if (!started || status.phase === 'failed') return null;
-      if (!boardStatePtr) boardStatePtr = Module._malloc(16 * 4);
-      Module._tugdice_board_state(boardStatePtr);
-      const n = Array.from(Module.HEAP32.subarray(boardStatePtr >> 2, (boardStatePtr >> 2) + 16));
+      if (!statePtr) statePtr = Module._malloc(16 * 4);
+      Module._tugdice_board_state(statePtr);
+      const n = Array.from(Module.HEAP32.subarray(statePtr >> 2, (statePtr >> 2) + 16));
       return { phase: kPhases[n[0]], sliders: n.slice(1, 6), dice: n.slice(6, 16) };
     },
   };
   window.tugdice = status;
 
-  // --- Layout: the canvas as large as the window allows, aspect kept.
+  // --- Layout: the controls below the board or beside it, whichever leaves
+  // the board larger; the board as large as what is left allows, aspect kept;
+  // the commands panel over the board.
+  const fit = (width, height) => Math.max(0, Math.min(width / kWidth, height / kHeight));
+
   function layout() {
     const w = window.innerWidth;
     const h = window.innerHeight;
-    const fit = (width, height) => Math.max(0, Math.min(width / kWidth, height / kHeight));
     const full = Boolean(document.fullscreenElement);
-    controls.className = '';
-    controls.style.width = '';
-    const bar = controls.offsetHeight;
-    const side = (w - kWidth * fit(w, h)) / 2;
-    let stageHeight = h;
-    let top = 0;
-    if (!full && h - kHeight * fit(w, h) >= bar) {
-      // Room below the canvas: the canvas and the controls centred together.
-      stageHeight = kHeight * fit(w, h - bar);
-      top = (h - bar - stageHeight) / 2;
-    } else if (!full && side >= kSideControlsWidth) {
-      controls.className = 'side'; // room beside it
-      controls.style.width = `${side}px`;
-    } // else the controls are below the canvas, a scroll away
-    const scale = fit(w, stageHeight);
-    stage.style.height = `${stageHeight}px`;
-    stage.style.marginTop = `${top}px`;
-    canvas.style.width = `${kWidth * scale}px`;
-    canvas.style.height = `${kHeight * scale}px`;
+    document.body.classList.remove('beside');
+    const below = fit(w, h - controls.offsetHeight);
+    document.body.classList.add('beside');
+    const beside = fit(w - controls.offsetWidth, h);
+    document.body.classList.toggle('beside', beside > below);
+    const box = stage.getBoundingClientRect();
+    const scale = full ? fit(w, h) : fit(box.width, box.height);
+    // Whole pixels, so that at 1:1 every pixel of the board is one of the screen.
+    const [width, height] = [Math.floor(kWidth * scale), Math.floor(kHeight * scale)];
+    canvas.style.width = `${width}px`;
+    canvas.style.height = `${height}px`;
+    canvas.style.marginLeft = `${Math.floor(((full ? w : box.width) - width) / 2)}px`;
+    canvas.style.marginTop = `${Math.floor(((full ? h : box.height) - height) / 2)}px`;
     // Shrunk pixel for pixel, a one-pixel stroke of text would be dropped
     // wherever a column or row falls out; shrunk smoothly, it stays readable.
     canvas.classList.toggle('shrunk', scale < 1);
+    if (!panel.hidden) {
+      panel.style.left = `${box.left + Math.max(0, (box.width - panel.offsetWidth) / 2)}px`;
+      panel.style.top = `${box.top + Math.max(0, (box.height - panel.offsetHeight) / 2)}px`;
+      panel.style.maxHeight = `${box.height}px`;
+      panel.style.maxWidth = `${box.width}px`;
+    }
   }
   window.addEventListener('resize', layout);
   layout();
 
-  // --- Full screen: the canvas alone, on black. Escape ends tugdice, but in
-  // full screen a browser takes Escape to leave full screen and the page never
-  // sees it. Where the page may lock the keyboard (Chromium's Keyboard Lock),
-  // it asks for Escape while in full screen: a press then reaches tugdice, as
-  // on the desktop, and the page leaves full screen when tugdice ends. Where it
-  // may not, the note says that the first Escape only leaves full screen.
-  const kEscapeLeavesFirst = 'In full screen the first Escape leaves full screen; the next ends tugdice.';
-  const keyboard = navigator.keyboard && typeof navigator.keyboard.lock === 'function' ? navigator.keyboard : null;
-  function escapeLeavesFirst() {
-    fullscreenNote.textContent = kEscapeLeavesFirst;
-    fullscreenNote.hidden = false;
-    layout();
-  }
-  if (!keyboard) escapeLeavesFirst();
-  document.addEventListener('fullscreenchange', () => {
-    layout();
-    if (!keyboard) return;
-    if (document.fullscreenElement) keyboard.lock(['Escape']).catch(escapeLeavesFirst);
-    else keyboard.unlock();
-  });
-  if (!document.fullscreenEnabled) {
-    fullscreenButton.hidden = true;
-    fullscreenNote.hidden = true;
-  }
-  fullscreenButton.addEventListener('click', () => {
-    fullscreenButton.blur();
-    if (document.fullscreenElement) document.exitFullscreen();
+  // --- Full screen: the board alone, on black. Escape leaves it, as on any
+  // page; the page asks for no keyboard lock, so tugdice never sees that Escape.
+  document.addEventListener('fullscreenchange', layout);
+  if (!document.fullscreenEnabled) fullscreenButton.hidden = true;
+  fullscreenButton.addEventListener('click', (e) => {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     else stage.requestFullscreen().catch(() => {});
+    // Clicked with a pointer, the button gives the keyboard back to tugdice.
+    if (e.detail > 0) fullscreenButton.blur();
   });
 
-  // --- The player's own commands, picked or dropped.
-  function useList(file) {
-    if (!file) return;
-    if (file.size > kMaxListBytes) {
-      listNote.textContent = `${file.name} is too large for a command list.`;
-      return;
+  // --- Keys: the program's only while none of the page's controls has the
+  // focus. A press on the board takes the focus from a control.
+  const controlFocused = () => {
+    const a = document.activeElement;
+    return Boolean(a && a !== document.body && a !== canvas && a !== document.documentElement);
+  };
+  function keyForPage(event) {
+    if (controlFocused()) return true;
+    if (event.key === 'Escape' && document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+      return true;
     }
-    file.arrayBuffer().then((bytes) => {
-      chosenList = new Uint8Array(bytes);
-      if (started) Module.FS.writeFile(kListPath, chosenList);
-      const board = status.board();
-      listNote.textContent = board && board.phase !== 'title' && board.phase !== 'start-up'
-        ? `tugdice read its commands when it left the title screen; reload the page and pick ${file.name} again to use it.`
-        : `Using your ${file.name}.`;
-    }, () => { listNote.textContent = `${file.name} could not be read.`; });
+    return false;
   }
-  listInput.addEventListener('change', () => {
-    useList(listInput.files[0]);
-    listInput.value = '';
-    listInput.blur();
-  });
-  document.addEventListener('dragover', (e) => {
-    e.preventDefault();
-    document.body.classList.add('dropping');
-  });
-  document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
-  document.addEventListener('drop', (e) => {
-    e.preventDefault();
-    document.body.classList.remove('dropping');
-    useList(e.dataTransfer.files[0]);
+  for (const type of ['mousedown', 'touchstart']) {
+    canvas.addEventListener(type, () => { if (controlFocused()) document.activeElement.blur(); }, { passive: true });
+  }
+  // A swipe that starts on the board moves nothing on the page.
+  stage.addEventListener('touchmove', (e) => e.preventDefault(), { passive: false });
+
+  // --- The order line, as text for screen readers, whenever it changes.
+  const utf8 = new TextDecoder('utf-8');
+  function orderLine() {
+    for (;;) {
+      const n = Module._tugdice_order_line(lineBuffer.ptr, lineBuffer.size);
+      if (n <= lineBuffer.size) return utf8.decode(Module.HEAPU8.subarray(lineBuffer.ptr, lineBuffer.ptr + n));
+      if (lineBuffer.ptr) Module._free(lineBuffer.ptr);
+      lineBuffer = { ptr: Module._malloc(n), size: n };
+    }
+  }
+  function sayOrderLine() {
+    const board = status.board();
+    const line = board && board.phase === 'board' ? orderLine() : '';
+    if (orderLineRegion.textContent !== line) orderLineRegion.textContent = line;
+  }
+
+  // --- The player's commands: written for the program while it has not read
+  // them yet; kept for the next start in any case.
+  function writeList(bytes) {
+    const FS = Module.FS;
+    if (bytes === null) {
+      if (FS.analyzePath(kListPath).exists) FS.unlink(kListPath);
+    } else {
+      FS.writeFile(kListPath, bytes);
+    }
+  }
+  TugList.onChange((bytes) => {
+    if (!started) return;
+    readList = readList || !['start-up', 'title'].includes(status.board().phase);
+    if (!readList) writeList(bytes);
+    else TugList.say('tugdice has read its commands already: this list is kept and used when it starts again.');
   });
 
-  // --- The program: the art fetched while the program loads, then started.
-  function fetchArt(name) {
-    return fetch(`art/${name}`).then((r) => (r.ok ? r.arrayBuffer() : null), () => null);
-  }
-  const art = Promise.all(kArtFiles.map(fetchArt));
-  let runtimeReady;
-  const ready = new Promise((resolve) => { runtimeReady = resolve; });
-
-  function say(html) {
-    message.innerHTML = html;
+  // --- The program.
+  function say(text, again) {
+    messageText.textContent = text;
+    startAgainButton.hidden = !again;
     message.hidden = false;
     canvas.hidden = true;
+    if (again) startAgainButton.focus();
+  }
+
+  function run() {
+    startAgainButton.blur();
+    message.hidden = true;
+    canvas.hidden = false;
+    readList = false;
+    orderLineRegion.textContent = '';
+    writeList(TugList.bytes());
+    status.runs += 1;
+    status.phase = 'running';
+    // The program's loops suspend at every frame and wait; the promise is
+    // settled when main returns.
+    Promise.resolve(Module.ccall('main', 'number', [], [], { async: true })).then(ended, failed);
   }
 
   function ended(exitStatus) {
@@ -161,40 +180,77 @@
     status.exitStatus = exitStatus;
     status.phase = 'ended';
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-    say('tugdice has ended. <a href="">Reload the page</a> to start it again.');
+    say('tugdice has ended.', true);
   }
 
   function failed(why) {
     status.phase = 'failed';
     if (Module.pageInput) Module.pageInput.stop();
-    say('tugdice stopped: something went wrong. <a href="">Reload the page</a> to start it again.');
+    say('tugdice stopped: something went wrong. Reload the page to start it again.', false);
     if (why !== undefined) console.error('tugdice:', why);
   }
 
+  // Afresh: every program-wide value back to its start, the title first.
+  startAgainButton.addEventListener('click', () => {
+    if (status.phase !== 'ended') return;
+    Module._tugdice_restore_start_values();
+    run();
+  });
+
+  const fromBase64 = (s) => Uint8Array.from(atob(s), (c) => c.charCodeAt(0));
+  function fetchArt(name) {
+    if (pack) return Promise.resolve(pack.art[name] === undefined ? null : fromBase64(pack.art[name]));
+    return fetch(`art/${name}`).then((r) => (r.ok ? r.arrayBuffer() : null), () => null)
+      .then((b) => (b === null ? null : new Uint8Array(b)));
+  }
+
+  // Opened from disk, a page may not read the files beside it.
+  if (location.protocol === 'file:' && !pack) {
+    status.phase = 'from-disk';
+    say('This page needs a web server: a browser lets a page opened from a file read no other file. ' +
+      'Serve this folder (scripts/serve-web does) and open its address, or open tugdice.html from this ' +
+      'folder instead: it holds everything in one file.', false);
+    // The program waits for its WebAssembly, which is never given.
+    window.Module = { instantiateWasm: () => ({}) };
+    return;
+  }
+
+  let runtimeReady;
+  const ready = new Promise((resolve) => { runtimeReady = resolve; });
   window.Module = {
     canvas,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
+    keyForPage,
     onFrame(rects) {
       status.frames += 1;
-      if (rects > 0) status.framesPut += 1;
+      if (rects > 0) {
+        status.framesPut += 1;
+        sayOrderLine();
+      }
       if (status.firstFrameAt === null) status.firstFrameAt = performance.now();
     },
     onRuntimeInitialized: () => runtimeReady(),
     onAbort: () => failed(),
   };
+  if (pack) Module.wasmBinary = fromBase64(pack.wasm);
 
+  const art = Promise.all(kArtFiles.map(fetchArt));
+  art.then((files) => TugList.start(files[kArtFiles.indexOf('list.txt')]));
   Promise.all([art, ready]).then(([files]) => {
     const FS = Module.FS;
     FS.mkdir('/art');
     kArtFiles.forEach((name, i) => {
-      const bytes = name === 'list.txt' && chosenList ? chosenList : files[i];
-      if (bytes) FS.writeFile(`/art/${name}`, new Uint8Array(bytes));
+      if (files[i] && name !== 'list.txt') FS.writeFile(`/art/${name}`, files[i]);
     });
     started = true;
-    status.phase = 'running';
-    // The program's loops suspend at every frame and wait; the promise is
-    // settled when main returns.
-    Promise.resolve(Module.ccall('main', 'number', [], [], { async: true })).then(ended, failed);
+    run();
   });
+
+  // Kept for use without the network, once the page has loaded.
+  if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).catch(() => {});
+    });
+  }
 })();

@@ -26,6 +26,8 @@ const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const kTimeout = 30_000;
 const kWidth = 1024;
 const kHeight = 768;
+// A window that shows the board at 1:1 with the page's controls below it.
+const kPageHeight = kHeight + 60;
 
 // Centres of the buttons and of some zones, in canvas pixels.
 const kRoll = [518, 748];
@@ -79,24 +81,44 @@ after(async () => {
 
 // --- The page.
 
-// Opens the page in a window of the given size and waits for the title
-// screen. `problems` collects console errors, page errors and failed requests.
-// `beforeLoad`, when given, runs in the page before any of its scripts.
-async function openPage({ width = kWidth, height = kHeight, touch = false, beforeLoad = null } = {}) {
+// A new tab whose `problems` collect console errors, page errors and failed
+// requests.
+// The player's kept list is forgotten first unless `keepList`.
+async function newPage({ width = kWidth, height = kPageHeight, touch = false, dpr = 1, keepList = false,
+  origin = baseUrl } = {}) {
   const page = await browser.newPage();
-  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  if (!keepList) {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Storage.clearDataForOrigin', { origin: new URL(origin).origin, storageTypes: 'local_storage' });
+    await cdp.detach();
+  }
   page.problems = [];
   page.on('console', (m) => { if (m.type() === 'error') page.problems.push(`console: ${m.text()}`); });
   page.on('pageerror', (e) => page.problems.push(`page error: ${e.message}`));
   page.on('requestfailed', (r) => page.problems.push(`request failed: ${r.url()}`));
-  await page.setViewport({ width, height, hasTouch: touch });
-  await page.goto(baseUrl);
+  await page.setViewport({ width, height, hasTouch: touch, deviceScaleFactor: dpr });
+  return page;
+}
+
+// Waits for the title screen of the page's current run.
+async function titleShown(page) {
   try {
-    await waitFor(page, () => window.tugdice && tugdice.frames > 0 && tugdice.board().phase === 'title');
+    await waitFor(page, () => window.tugdice && tugdice.frames > 0 && tugdice.board() &&
+      tugdice.board().phase === 'title');
   } catch (error) {
     const state = await page.evaluate(() => window.tugdice && JSON.stringify({ phase: tugdice.phase, frames: tugdice.frames }));
     throw new Error(`no title screen: ${error.message}; page ${state}; ${page.problems.join('; ')}`);
   }
+}
+
+// Opens the page (at `url`, the served one by default) in a new tab (as
+// newPage) and waits for the title screen. `beforeLoad`, when given, runs in
+// the page before any of its scripts.
+async function openPage({ beforeLoad = null, url = baseUrl, ...options } = {}) {
+  const page = await newPage({ origin: url, ...options });
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  await page.goto(url);
+  await titleShown(page);
   return page;
 }
 
@@ -188,14 +210,17 @@ function replayFrame(script, state, workDir = webDir) {
 const titleFrame = () => replayFrame('frames 3\n');
 const boardFrame = (state, workDir) => replayFrame('key enter\nframes 3\n', state, workDir);
 
+const canvasBox = (page) => page.evaluate(() => {
+  const r = document.getElementById('screen').getBoundingClientRect();
+  return [r.left, r.top, r.width, r.height];
+});
+
 // The canvas as the screen shows it, at 1:1; kept as build/web-test/NAME.png.
 async function screenshot(page, name) {
-  const box = await page.evaluate(() => {
-    const r = document.getElementById('screen').getBoundingClientRect();
-    return [r.left, r.top, r.width, r.height];
-  });
-  assert.deepEqual(box, [0, 0, kWidth, kHeight], 'the canvas is shown at 1:1');
-  const bytes = await page.screenshot({ clip: { x: 0, y: 0, width: kWidth, height: kHeight } });
+  const [x, y, width, height] = await canvasBox(page);
+  assert.deepEqual([width, height, Number.isInteger(x), Number.isInteger(y)], [kWidth, kHeight, true, true],
+    `the canvas is shown at 1:1 on whole pixels: ${[x, y, width, height]}`);
+  const bytes = await page.screenshot({ clip: { x, y, width, height } });
   fs.writeFileSync(path.join(shotDir, `${name}.png`), bytes);
   return decodePng(bytes);
 }
@@ -301,9 +326,10 @@ describe('tugdice in the browser', () => {
       fs.cpSync(path.join(webDir, 'art'), path.join(folder, 'art'), { recursive: true });
       const list = path.join(folder, 'art', 'list.txt');
       fs.writeFileSync(list, 'Hold the bridge\r\nRaid the depot\nScreen the left\n');
-      const input = await page.$('#list');
+      const input = await page.$('#list-file');
       await input.uploadFile(list);
-      await waitFor(page, () => document.getElementById('list-note').textContent.startsWith('Using your'));
+      await waitFor(page, () => TugList.bytes().length === 48);
+      await page.click('#commands-done');
       await leaveTitle(page);
       await press(page, 'mouse', kAuto);
       await waitFor(page, () => tugdice.board().sliders.every((v) => v === 0 || v === 14));
@@ -315,13 +341,14 @@ describe('tugdice in the browser', () => {
   });
 
   test('a picture that is not served is missing, as on the desktop', async () => {
-    const page = await browser.newPage();
-    page.problems = [];
-    page.on('pageerror', (e) => page.problems.push(`page error: ${e.message}`));
+    const page = await newPage();
+    // Requests the service worker makes would not be seen here.
+    await page.setBypassServiceWorker(true);
     await page.setRequestInterception(true);
     page.on('request', (r) => (r.url().endsWith('/art/blank.PNG')
       ? r.respond({ status: 404, contentType: 'text/plain', body: 'not here' }) : r.continue()));
-    await page.setViewport({ width: kWidth, height: kHeight });
+    page.problems = [];
+    page.on('pageerror', (e) => page.problems.push(`page error: ${e.message}`));
     await page.goto(baseUrl);
     await waitFor(page, () => window.tugdice && tugdice.frames > 0 && tugdice.board().phase === 'title');
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-art-'));
@@ -333,6 +360,7 @@ describe('tugdice in the browser', () => {
     } finally {
       fs.rmSync(folder, { recursive: true, force: true });
     }
+    page.problems = page.problems.filter((p) => !/status of 404/.test(p)); // the picture left out
     await closePage(page);
   });
 
@@ -349,7 +377,7 @@ describe('tugdice in the browser', () => {
     await closePage(page);
   });
 
-  test('Escape ends the program: the page says so and nothing runs on', async () => {
+  test('Escape ends the program: the page says so, offers to start again, and nothing runs on', async () => {
     const page = await openPage();
     await leaveTitle(page);
     await page.keyboard.press('Escape');
@@ -358,18 +386,21 @@ describe('tugdice in the browser', () => {
       status: tugdice.exitStatus,
       message: document.getElementById('message').textContent,
       canvasShown: !document.getElementById('screen').hidden,
+      startAgainFocused: document.activeElement.id === 'start-again',
       frames: tugdice.frames,
     }));
     assert.equal(ended.status, 0);
     assert.match(ended.message, /tugdice has ended/);
-    assert.match(ended.message, /Reload the page/);
+    assert.match(ended.message, /Start again/);
     assert.equal(ended.canvasShown, false);
+    assert.equal(ended.startAgainFocused, true);
     // The page's own animation frames go on; the program presents none.
     await page.evaluate(() => new Promise((resolve) => {
       let n = 0;
       const next = () => (++n === 10 ? resolve() : requestAnimationFrame(next));
       requestAnimationFrame(next);
     }));
+    await page.evaluate(() => document.activeElement.blur());
     await page.keyboard.press('Enter');
     await page.mouse.click(500, 500);
     assert.equal(await frames(page), ended.frames);
@@ -378,80 +409,43 @@ describe('tugdice in the browser', () => {
   });
 
   // Headless Chromium enters full screen, but a key press sent by the test
-  // reaches the page whether or not the keyboard is locked: how the browser
-  // itself takes Escape in full screen cannot be seen here. What the page asks
-  // of the browser, and what it does with the answers, can.
-  const fullscreenNote = (page) => page.evaluate(() => {
-    const note = document.getElementById('fullscreen-note');
-    return note.hidden ? null : note.textContent;
-  });
-  const enterFullscreen = async (page) => {
-    await page.click('#fullscreen');
-    await waitFor(page, () => document.fullscreenElement && document.fullscreenElement.id === 'stage');
-  };
-
-  test('in full screen the page locks Escape for tugdice, which it ends; the page then leaves full screen', async () => {
+  // reaches the page even where a browser takes Escape to leave full screen
+  // itself: the page then does the same, and the program never sees it.
+  test('in full screen the page asks for no keyboard lock, and Escape leaves full screen with tugdice running on', async () => {
     const page = await openPage({
+      height: kHeight,
       beforeLoad: () => {
         window.keyboardCalls = [];
-        const keyboard = navigator.keyboard;
-        const [lock, unlock] = [keyboard.lock.bind(keyboard), keyboard.unlock.bind(keyboard)];
-        keyboard.lock = (keys) => { keyboardCalls.push(['lock', ...keys]); return lock(keys); };
-        keyboard.unlock = () => { keyboardCalls.push(['unlock']); unlock(); };
+        if (navigator.keyboard) navigator.keyboard.lock = (keys) => { keyboardCalls.push(keys); return Promise.resolve(); };
       },
     });
-    assert.equal(await fullscreenNote(page), null, 'no note where Escape reaches tugdice');
-    await enterFullscreen(page);
-    await waitFor(page, () => keyboardCalls.length > 0);
-    const box = await page.evaluate(() => {
-      const r = document.getElementById('screen').getBoundingClientRect();
-      return [r.left, r.top, r.width, r.height];
-    });
-    assert.deepEqual(box, [0, 0, kWidth, kHeight], 'the canvas alone fills the screen');
     await leaveTitle(page);
+    await page.click('#fullscreen');
+    await waitFor(page, () => document.fullscreenElement && document.fullscreenElement.id === 'stage');
+    assert.deepEqual(await canvasBox(page), [0, 0, kWidth, kHeight], 'the canvas alone fills the screen');
     await page.keyboard.press('Escape');
-    await waitFor(page, () => tugdice.phase === 'ended' && !document.fullscreenElement);
-    await waitFor(page, () => keyboardCalls.length === 2);
-    assert.deepEqual(await page.evaluate(() => keyboardCalls), [['lock', 'Escape'], ['unlock']]);
-    assert.equal(await fullscreenNote(page), null);
+    await waitFor(page, () => !document.fullscreenElement);
+    await inputTakenIn(page);
+    await waitFrames(page, 3);
+    assert.equal((await board(page)).phase, 'board');
+    assert.deepEqual(await page.evaluate(() => keyboardCalls), []);
+    await page.keyboard.press('Escape');
+    await waitFor(page, () => tugdice.phase === 'ended');
     await closePage(page);
   });
-
-  // Each case: what the browser offers in place of a working Keyboard Lock.
-  const withoutEscapeLock = [
-    ['no Keyboard Lock', () => Object.defineProperty(Navigator.prototype, 'keyboard', { get: () => undefined })],
-    ['a refused lock', () => { navigator.keyboard.lock = () => Promise.reject(new DOMException('refused', 'NotAllowedError')); }],
-  ];
-  for (const [what, beforeLoad] of withoutEscapeLock) {
-    test(`with ${what} the page says the first Escape in full screen leaves it, and the next ends tugdice`, async () => {
-      const page = await openPage({ beforeLoad });
-      await leaveTitle(page);
-      await enterFullscreen(page);
-      await waitFor(page, () => !document.getElementById('fullscreen-note').hidden);
-      assert.match(await fullscreenNote(page), /first Escape leaves full screen; the next ends tugdice/);
-      // The browser's own Escape: full screen left, tugdice running on.
-      await page.evaluate(() => document.exitFullscreen());
-      await waitFor(page, () => !document.fullscreenElement);
-      await waitFrames(page, 3);
-      assert.equal((await board(page)).phase, 'board');
-      await page.keyboard.press('Escape');
-      await waitFor(page, () => tugdice.phase === 'ended');
-      await closePage(page);
-    });
-  }
 
   for (const [width, height] of [[1280, 800], [768, 1024]]) {
     test(`in a ${width} x ${height} window the canvas is scaled to fit and taps land on its buttons`, async () => {
       const page = await openPage({ width, height, touch: true });
       const box = await page.evaluate(() => {
         const r = document.getElementById('screen').getBoundingClientRect();
-        return { left: r.left, top: r.top, width: r.width, height: r.height, shown: window.innerHeight,
+        const stage = document.getElementById('stage').getBoundingClientRect();
+        return { left: r.left - stage.left, width: r.width, height: r.height, stage: stage.width,
           rendering: getComputedStyle(document.getElementById('screen')).imageRendering };
       });
-      const scale = Math.min(width / kWidth, height / kHeight);
-      assert.ok(Math.abs(box.width - kWidth * scale) < 1 && Math.abs(box.height - kHeight * scale) < 1,
-        `canvas ${box.width} x ${box.height} fits ${width} x ${height}`);
-      assert.ok(Math.abs(box.left - (width - box.width) / 2) < 1, 'centred across');
+      const scale = box.width / kWidth;
+      assert.ok(Math.abs(box.height - kHeight * scale) <= 1, `canvas ${box.width} x ${box.height} keeps its aspect`);
+      assert.ok(Math.abs(box.left - (box.stage - box.width) / 2) <= 1, 'centred across');
       // Enlarged, pixels stay sharp; shrunk, thin strokes of text must not drop out.
       assert.equal(box.rendering === 'auto', scale < 1, `image-rendering ${box.rendering} at scale ${scale}`);
       await page.screenshot({ path: path.join(shotDir, `title-${width}x${height}.png`) });

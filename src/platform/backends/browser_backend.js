@@ -2,7 +2,9 @@
 // the input events and the animation frames. Linked into the WebAssembly
 // build with --js-library; the page sets Module.canvas before the program
 // starts and may set Module.onFrame, called with the number of rectangles put
-// after every frame (0 when it showed nothing new); once
+// after every frame (0 when it showed nothing new), and Module.keyForPage,
+// called with a key press, true when the page keeps the press for itself (one
+// of its own controls has the focus, say) and the program is not to see it; once
 // the display is open, Module.pageInput tells how many input events wait to be
 // taken in and stops the input when the program has ended.
 mergeInto(LibraryManager.library, {
@@ -38,6 +40,8 @@ mergeInto(LibraryManager.library, {
     button: function (domButton) { return [1, 3, 2][domButton] || 0; },
 
     keyCode: function (key) { return key === 'Enter' ? 13 : key === 'Escape' ? 27 : 0; },
+
+    keyForPage: function (event) { return Boolean(Module.keyForPage && Module.keyForPage(event)); },
 
     on: function (target, type, handler, options) {
       target.addEventListener(type, handler, options);
@@ -82,7 +86,7 @@ mergeInto(LibraryManager.library, {
       });
       TugPage.on(window, 'keydown', function (e) {
         var code = TugPage.keyCode(e.key);
-        if (code) TugPage.push(4, code, e.repeat ? 1 : 0, 0);
+        if (code && !TugPage.keyForPage(e)) TugPage.push(4, code, e.repeat ? 1 : 0, 0);
       });
       TugPage.on(window, 'keyup', function (e) {
         var code = TugPage.keyCode(e.key);

@@ -1,0 +1,56 @@
+// Finishes the page's folder once the program is built:
+//  - sw.js, from web/sw.js with the build's version written in: a digest of
+//    every file it keeps, so that any change to them makes a new version;
+//  - tugdice.html, the whole page in one file that works opened from disk:
+//    its style and scripts inline, the WebAssembly, the default art and the
+//    icon inside as base64, for the page to take instead of fetching them.
+//
+//   node web/pack.mjs SOURCE_WEB_DIR OUTPUT_DIR
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+
+const [sourceDir, outDir] = process.argv.slice(2);
+if (!sourceDir || !outDir) {
+  console.error('usage: node web/pack.mjs SOURCE_WEB_DIR OUTPUT_DIR');
+  process.exit(2);
+}
+const read = (name) => fs.readFileSync(path.join(outDir, name));
+const kArt = ['blank.PNG', 'draw.PNG', 'arrow.PNG', 'list.txt'];
+
+// --- sw.js: the files it lists, their digest as the version.
+const template = fs.readFileSync(path.join(sourceDir, 'sw.js'), 'utf8');
+const listed = JSON.parse(template.match(/const kFiles = (\[[^\]]*\]);/)[1].replace(/'/g, '"'));
+const digest = crypto.createHash('sha256');
+for (const name of listed.filter((f) => f !== './')) digest.update(name).update(read(name));
+const version = digest.digest('hex').slice(0, 16);
+fs.writeFileSync(path.join(outDir, 'sw.js'), template.replace('@VERSION@', version));
+
+// --- tugdice.html.
+// Text put inside a <script> element must not close it early.
+const scriptText = (text) => text.replace(/<\/(script)/gi, '<\\/$1');
+const dataUrl = (type, bytes) => `data:${type};base64,${bytes.toString('base64')}`;
+const packData = {
+  wasm: read('tugdice.wasm').toString('base64'),
+  art: Object.fromEntries(kArt.filter((n) => fs.existsSync(path.join(outDir, 'art', n)))
+    .map((n) => [n, read(`art/${n}`).toString('base64')])),
+};
+const scripts = ['list.js', 'page.js', 'tugdice.js'].map((n) => `<script>${scriptText(read(n).toString('utf8'))}</script>`);
+
+let html = read('index.html').toString('utf8');
+const replaceOnce = (pattern, by) => {
+  if (!pattern.test(html)) throw new Error(`index.html has no ${pattern}`);
+  html = html.replace(pattern, by);
+};
+// What a page from disk may not fetch goes; the rest comes inline.
+replaceOnce(/<link rel="manifest"[^>]*>\n/, '');
+replaceOnce(/<link rel="apple-touch-icon"[^>]*>\n/, '');
+replaceOnce(/<!--[^>]*-->\n<link rel="preload"[^>]*>\n/, '');
+replaceOnce(/href="icons\/icon-32.png"/, `href="${dataUrl('image/png', read('icons/icon-32.png'))}"`);
+replaceOnce(/<link rel="stylesheet" href="page.css">/, () => `<style>\n${read('page.css').toString('utf8')}</style>`);
+replaceOnce(/<script src="list.js" defer><\/script>\n<script src="page.js" defer><\/script>\n<script src="tugdice.js" defer><\/script>\n/, '');
+// The scripts run where they stand, so they go after everything they use.
+replaceOnce(/<\/body>/, () => `<script>window.tugdicePack = ${scriptText(JSON.stringify(packData))};</script>\n` +
+  `${scripts.join('\n')}\n</body>`);
+fs.writeFileSync(path.join(outDir, 'tugdice.html'), html);
+console.log(`web: sw.js version ${version}; tugdice.html ${html.length} bytes`);

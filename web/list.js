@@ -157,7 +157,9 @@ window.TugList = (function () {
     if (e.key === 'Escape') close(true);
   });
   text.addEventListener('input', () => use(encoder.encode(text.value), 'typed'));
-  document.getElementById('pick').addEventListener('click', () => fileInput.click());
+  // Asked from within Enter's own key press, Chromium opens no file chooser;
+  // a moment later, still within the press's activation, it does.
+  document.getElementById('pick').addEventListener('click', () => setTimeout(() => fileInput.click()));
   document.getElementById('default-list').addEventListener('click', () => use(defaultBytes, 'default'));
   fileInput.addEventListener('change', () => {
     useFile(fileInput.files[0]);

@@ -39,6 +39,7 @@
     frames: 0, // frames presented
     framesPut: 0, // of those, frames that put something new to the canvas
     runs: 0, // times the program was started
+    titleFrames: 0, // frames presented on the title screen in this run
     exitStatus: null,
     // Input events not yet taken in by the program.
     inputPending: () => (Module.pageInput ? Module.pageInput.pending() : 0),
@@ -129,9 +130,8 @@
       lineBuffer = { ptr: Module._malloc(n), size: n };
     }
   }
-  function sayOrderLine() {
-    const board = status.board();
-    const line = board && board.phase === 'board' ? orderLine() : '';
+  function sayOrderLine(phase) {
+    const line = phase === 'board' ? orderLine() : '';
     if (orderLineRegion.textContent !== line) orderLineRegion.textContent = line;
   }
 
@@ -169,6 +169,7 @@
     orderLineRegion.textContent = '';
     writeList(TugList.bytes());
     status.runs += 1;
+    status.titleFrames = 0;
     status.phase = 'running';
     // The program's loops suspend at every frame and wait; the promise is
     // settled when main returns.
@@ -224,9 +225,11 @@
     keyForPage,
     onFrame(rects) {
       status.frames += 1;
+      const phase = status.board().phase;
+      if (phase === 'title') status.titleFrames += 1;
       if (rects > 0) {
         status.framesPut += 1;
-        sayOrderLine();
+        sayOrderLine(phase);
       }
       if (status.firstFrameAt === null) status.firstFrameAt = performance.now();
     },

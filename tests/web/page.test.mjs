@@ -12,7 +12,7 @@ import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 import { PNG } from 'pngjs';
 
@@ -41,17 +41,31 @@ let baseUrl;
 let browser;
 let userDataDir;
 
-function startServer() {
+// Starts a web server (scripts/serve-web, or Python's serving `folder`) on a
+// free port; resolves to the process, its address in `url`.
+function startServer(folder = null) {
   return new Promise((resolve, reject) => {
-    server = spawn(path.join(root, 'scripts/serve-web'), ['0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = folder
+      ? spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', folder],
+        { stdio: ['ignore', 'pipe', 'pipe'] })
+      : spawn(path.join(root, 'scripts/serve-web'), ['0'], { stdio: ['ignore', 'pipe', 'pipe'] });
     let out = '';
-    server.stdout.on('data', (chunk) => {
+    child.stdout.on('data', (chunk) => {
       out += chunk;
       const m = out.match(/port (\d+)/);
-      if (m) resolve(`http://127.0.0.1:${m[1]}/`);
+      if (m) resolve(Object.assign(child, { url: `http://127.0.0.1:${m[1]}/` }));
     });
-    server.stderr.on('data', () => {}); // one line per request
-    server.on('exit', (code) => reject(new Error(`serve-web ended with ${code}: ${out}`)));
+    child.stderr.on('data', () => {}); // one line per request
+    child.on('exit', (code) => reject(new Error(`the server ended with ${code}: ${out}`)));
+  });
+}
+
+// Stops a server started by startServer and waits until it has gone.
+function stopServer(child) {
+  return new Promise((resolve) => {
+    child.removeAllListeners('exit');
+    child.on('exit', resolve);
+    child.kill();
   });
 }
 
@@ -59,7 +73,8 @@ before(async () => {
   assert.ok(fs.existsSync(path.join(webDir, 'tugdice.wasm')), 'build/web is missing: run scripts/build-web');
   assert.ok(fs.existsSync(replayTool), `no replay tool at ${replayTool}`);
   fs.mkdirSync(shotDir, { recursive: true });
-  baseUrl = await startServer();
+  server = await startServer();
+  baseUrl = server.url;
   userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-chromium-'));
   browser = await puppeteer.launch({
     executablePath: chromium,
@@ -87,7 +102,7 @@ after(async () => {
 async function newPage({ width = kWidth, height = kPageHeight, touch = false, dpr = 1, keepList = false,
   origin = baseUrl } = {}) {
   const page = await browser.newPage();
-  if (!keepList) {
+  if (!keepList && origin.startsWith('http')) {
     const cdp = await page.createCDPSession();
     await cdp.send('Storage.clearDataForOrigin', { origin: new URL(origin).origin, storageTypes: 'local_storage' });
     await cdp.detach();
@@ -202,6 +217,18 @@ function replayFrame(script, state, workDir = webDir) {
     if (state) args.push('--board', state.sliders.join(','), state.dice.join(','));
     execFileSync(replayTool, args, { cwd: workDir, stdio: ['ignore', 'ignore', 'inherit'] });
     return decodePng(fs.readFileSync(path.join(tmp, 'frame.png')));
+  } finally {
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
+}
+
+// What tugdice-replay reports at the end of a script's run, as {name: value}.
+function replayReport(script, workDir = webDir) {
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-replay-'));
+  try {
+    fs.writeFileSync(path.join(tmp, 'script'), script);
+    const out = execFileSync(replayTool, [path.join(tmp, 'script')], { cwd: workDir, encoding: 'latin1' });
+    return Object.fromEntries(out.split('\n').filter(Boolean).map((l) => [l.slice(0, l.indexOf(':')), l.slice(l.indexOf(':') + 2)]));
   } finally {
     fs.rmSync(tmp, { recursive: true, force: true });
   }
@@ -457,4 +484,365 @@ describe('tugdice in the browser', () => {
       await closePage(page);
     });
   }
+});
+
+// --- The page at the table: offline, from disk, the keyboard, the layout,
+// the player's own commands, the end and again, screen readers.
+
+const kDefaultList = fs.readFileSync(path.join(root, 'art/list.txt'));
+const utf8 = (text) => Buffer.from(text, 'utf8');
+
+// The order line as drawn, from the slider values and a command list's bytes
+// (read as the program reads them: lines end at a line feed or a zero byte,
+// carriage returns dropped; a short list repeats its last line).
+function expectedOrderLine(sliders, listBytes) {
+  const lines = listBytes.toString('latin1').replace(/\r/g, '').split(/[\n\0]/);
+  if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
+  const commands = Array.from({ length: 10 }, (_, k) => lines[Math.min(k, lines.length - 1)]);
+  let line = '';
+  for (let slider = 5; slider >= 1; --slider) {
+    const value = sliders[slider - 1];
+    const separator = slider > 1 ? ' and ' : '';
+    if (value === 0) line += commands[2 * (5 - slider)] + separator;
+    else if (value === 14) line += commands[2 * (5 - slider) + 1] + separator;
+  }
+  return Buffer.from(`A.I. Output = '${line}'`, 'latin1').toString('utf8');
+}
+
+async function stillOnTitle(page, what) {
+  await inputTakenIn(page);
+  await waitFrames(page, 3);
+  assert.equal((await board(page)).phase, 'title', `${what}: tugdice still shows its title`);
+}
+
+const listText = (page) => page.evaluate(() => document.getElementById('list-text').value);
+const listInUse = (page) => page.evaluate(() => Array.from(TugList.bytes() || []));
+const programList = (page) => page.evaluate(() => Array.from(Module.FS.readFile('/art/list.txt')));
+const warningsShown = (page) => page.evaluate(() => document.getElementById('list-warnings').textContent);
+
+async function openCommands(page) {
+  await page.evaluate(() => { if (document.getElementById('commands').hidden) document.getElementById('commands-button').click(); });
+  await waitFor(page, () => !document.getElementById('commands').hidden);
+}
+
+// A file dropped on the board.
+async function dropFile(page, name, bytes) {
+  await page.evaluate((name, bytes) => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(bytes)], name));
+    document.getElementById('screen').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, name, Array.from(bytes));
+  await waitFor(page, (b) => JSON.stringify(Array.from(TugList.bytes())) === b, JSON.stringify(Array.from(bytes)));
+}
+
+async function reloadPage(page) {
+  await page.reload();
+  await titleShown(page);
+}
+
+describe('the page at the table', () => {
+  test('a reload and a second visit work with the server stopped; a new build is taken when the server has one', async () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-offline-'));
+    let own = null;
+    try {
+      fs.cpSync(webDir, folder, { recursive: true });
+      own = await startServer(folder);
+      const page = await openPage({ url: own.url });
+      await page.evaluate(() => navigator.serviceWorker.ready.then(() => undefined));
+      // A new build: a changed page and, with it, a new version of the worker.
+      const edit = (name, from, to) => fs.writeFileSync(path.join(folder, name),
+        fs.readFileSync(path.join(folder, name), 'utf8').replace(from, to));
+      edit('index.html', '<title>tugdice</title>', '<title>tugdice, a new build</title>');
+      edit('sw.js', /const kVersion = '[^']*'/, "const kVersion = 'a-new-build'");
+      await reloadPage(page);
+      assert.equal(await page.title(), 'tugdice, a new build');
+      await waitFor(page, async () => (await caches.keys()).join() === 'tugdice-a-new-build' &&
+        (await navigator.serviceWorker.getRegistration()).active.scriptURL.endsWith('sw.js'));
+
+      await stopServer(own);
+      own = null;
+      await reloadPage(page);
+      assert.equal(await page.title(), 'tugdice, a new build');
+      await leaveTitle(page);
+      const start = await shownBoard(page);
+      await press(page, 'mouse', kRoll);
+      await waitFor(page, (d) => JSON.stringify(tugdice.board().dice) !== d, JSON.stringify(start.dice));
+      await assertBoardShown(page, 'offline-board');
+      const url = page.url();
+      await closePage(page);
+
+      const again = await openPage({ url });
+      await leaveTitle(again);
+      await closePage(again);
+    } finally {
+      if (own) await stopServer(own);
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  });
+
+  test('tugdice.html opened from disk plays: the title, the board, a Roll', async () => {
+    const page = await openPage({ url: pathToFileURL(path.join(webDir, 'tugdice.html')).href });
+    await waitFrames(page, 2);
+    assertSamePixels(await screenshot(page, 'one-file-title'), titleFrame(), 'title');
+    await leaveTitle(page);
+    const start = await shownBoard(page);
+    await press(page, 'mouse', kRoll);
+    const after = await waitFor(page, (d) => JSON.stringify(tugdice.board().dice) !== d, JSON.stringify(start.dice))
+      .then(() => shownBoard(page));
+    assert.deepEqual(after.sliders, rolled(start.sliders, after.dice));
+    await assertBoardShown(page, 'one-file-board');
+    await closePage(page);
+    assert.ok(fs.statSync(path.join(webDir, 'tugdice.html')).size < 1_000_000, 'tugdice.html is under 1 MB');
+  });
+
+  test('index.html opened from disk says plainly what to do', async () => {
+    const page = await newPage();
+    await page.goto(pathToFileURL(path.join(webDir, 'index.html')).href);
+    await waitFor(page, () => window.tugdice && tugdice.phase === 'from-disk');
+    const shown = await page.evaluate(() => {
+      const m = document.getElementById('message');
+      return { text: m.textContent, visible: !m.hidden && m.getBoundingClientRect().height > 0 };
+    });
+    assert.equal(shown.visible, true);
+    assert.match(shown.text, /needs a web server/);
+    assert.match(shown.text, /open tugdice\.html/);
+    await page.close(); // the browser's refusals of the files beside it are expected here
+  });
+
+  for (const key of ['Enter', 'Space']) {
+    test(`${key} on each of the page's controls acts on that control alone while the title shows`, async () => {
+      const page = await openPage();
+      const focusAndPress = async (selector) => {
+        await page.focus(selector);
+        await page.keyboard.press(key);
+      };
+      await focusAndPress('#fullscreen');
+      await waitFor(page, () => Boolean(document.fullscreenElement));
+      await stillOnTitle(page, 'Full screen');
+      await page.evaluate(() => document.exitFullscreen());
+      await waitFor(page, () => !document.fullscreenElement);
+
+      await focusAndPress('#commands-button');
+      await waitFor(page, () => !document.getElementById('commands').hidden);
+      await stillOnTitle(page, 'Your commands');
+
+      const before = await listText(page);
+      await focusAndPress('#list-text');
+      await waitFor(page, (b) => document.getElementById('list-text').value !== b, before);
+      await stillOnTitle(page, 'the commands typed in');
+
+      await page.focus('#pick');
+      const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: kTimeout }), page.keyboard.press(key)]);
+      await chooser.cancel();
+      await stillOnTitle(page, 'Pick a file');
+
+      await focusAndPress('#default-list');
+      await waitFor(page, (b) => document.getElementById('list-text').value === b, kDefaultList.toString('utf8'));
+      await stillOnTitle(page, 'Default commands');
+
+      await focusAndPress('#commands-done');
+      await waitFor(page, () => document.getElementById('commands').hidden &&
+        document.activeElement.id === 'commands-button');
+      await stillOnTitle(page, 'Done');
+
+      // With no control focused, the key is tugdice's again: Enter leaves the title.
+      await page.evaluate(() => document.activeElement.blur());
+      if (key === 'Enter') await leaveTitle(page);
+      await closePage(page);
+    });
+  }
+
+  test('every control is reached by Tab in order, has a name and shows its focus', async () => {
+    const page = await openPage();
+    const focused = async () => {
+      const find = (node) => (node.focused ? node : (node.children || []).map(find).find(Boolean));
+      const node = find(await page.accessibility.snapshot());
+      const outline = await page.evaluate(() => {
+        const style = getComputedStyle(document.activeElement);
+        return style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2;
+      });
+      return node ? `${node.role} "${node.name}"${outline ? '' : ' (focus not shown)'}` : null;
+    };
+    const tabs = [];
+    for (let i = 0; i < 2; ++i) {
+      await page.keyboard.press('Tab');
+      tabs.push(await focused());
+    }
+    await page.keyboard.press('Enter'); // opens the panel, whose text takes the focus
+    tabs.push(await focused());
+    for (let i = 0; i < 3; ++i) {
+      await page.keyboard.press('Tab');
+      tabs.push(await focused());
+    }
+    assert.deepEqual(tabs, ['button "Full screen"', 'button "Your commands"', 'textbox "Your commands, one a line"',
+      'button "Pick a file…"', 'button "Default commands"', 'button "Done"']);
+    const tree = JSON.stringify(await page.accessibility.snapshot());
+    assert.match(tree, /"role":"image","[^}]*"name":"tugdice's screen"/);
+    await stillOnTitle(page, 'Tab');
+    await closePage(page);
+  });
+
+  const kWindows = [[1024, 768, 1], [1024, 657, 1], [1024, 690, 1], [844, 390, 3], [768, 1024, 1], [1920, 1080, 1]];
+  for (const [width, height, dpr] of kWindows) {
+    test(`in a ${width} x ${height} window (device scale ${dpr}) the controls show without scrolling, the board takes the rest, a swipe scrolls nothing`, async () => {
+      const page = await openPage({ width, height, dpr, touch: true });
+      const look = () => page.evaluate(() => {
+        const box = (e) => e.getBoundingClientRect();
+        const inWindow = (r) => r.left >= 0 && r.top >= 0 && r.right <= innerWidth + 0.5 && r.bottom <= innerHeight + 0.5;
+        const shown = [...document.querySelectorAll('#controls button, #commands button, #commands textarea')]
+          .filter((e) => e.getClientRects().length > 0);
+        const canvas = box(document.getElementById('screen'));
+        const stage = box(document.getElementById('stage'));
+        const panel = document.getElementById('commands');
+        const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+        return {
+          scrolls: document.scrollingElement.scrollHeight > innerHeight || document.scrollingElement.scrollWidth > innerWidth,
+          hidden: shown.filter((e) => !inWindow(box(e))).map((e) => e.id),
+          onBoard: [...document.querySelectorAll('#controls button')].filter((e) => overlaps(box(e), canvas)).map((e) => e.id),
+          canvasInWindow: inWindow(canvas),
+          // The board fills what is left in one direction at least.
+          fills: Math.abs(canvas.width - stage.width) <= 1 || Math.abs(canvas.height - stage.height) <= 1,
+          left: stage.width * stage.height / (innerWidth * innerHeight),
+          panelFits: panel.hidden || (inWindow(box(panel)) && panel.scrollHeight <= panel.clientHeight + 1),
+        };
+      });
+      const closed = await look();
+      assert.deepEqual(closed, { ...closed, scrolls: false, hidden: [], onBoard: [], canvasInWindow: true, fills: true });
+      assert.ok(closed.left > 0.75, `the board has ${closed.left} of the window`);
+      await page.screenshot({ path: path.join(shotDir, `layout-${width}x${height}.png`) });
+      await openCommands(page);
+      const open = await look();
+      assert.deepEqual(open, { ...open, scrolls: false, hidden: [], panelFits: true });
+      await page.screenshot({ path: path.join(shotDir, `layout-${width}x${height}-commands.png`) });
+      await page.click('#commands-done');
+
+      const [x, y] = await pagePoint(page, [512, 500]);
+      await page.touchscreen.touchStart(x, y);
+      for (let step = 1; step <= 5; ++step) await page.touchscreen.touchMove(x, y - 60 * step);
+      await page.touchscreen.touchEnd();
+      await inputTakenIn(page);
+      assert.deepEqual(await page.evaluate(() => [scrollX, scrollY, document.scrollingElement.scrollTop]), [0, 0, 0]);
+      await closePage(page);
+    });
+  }
+
+  test('typed, picked and dropped lists are kept over a reload, and read by tugdice, until the default commands are chosen again', async () => {
+    const page = await openPage();
+    await openCommands(page);
+    assert.equal(await listText(page), kDefaultList.toString('utf8'), 'prefilled with the commands in use');
+
+    await page.evaluate(() => document.getElementById('list-text').select());
+    await page.keyboard.type('Hold the ford\nRaid the camp\n');
+    await reloadPage(page);
+    assert.equal(await listText(page), 'Hold the ford\nRaid the camp\n', 'typed');
+    assert.deepEqual(await programList(page), [...utf8('Hold the ford\nRaid the camp\n')]);
+
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-list-'));
+    try {
+      const picked = Buffer.from('Screen the left\r\nCharge\xe9\r\n', 'latin1');
+      fs.writeFileSync(path.join(folder, 'mine.txt'), picked);
+      await openCommands(page);
+      const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: kTimeout }), page.click('#pick')]);
+      await chooser.accept([path.join(folder, 'mine.txt')]);
+      await waitFor(page, (n) => TugList.bytes().length === n, picked.length);
+      await reloadPage(page);
+      assert.deepEqual(await listInUse(page), [...picked], 'picked, its bytes as they are');
+      assert.deepEqual(await programList(page), [...picked]);
+
+      const dropped = utf8('Dig in\nFlank them\nWait\n');
+      await dropFile(page, 'list.txt', dropped);
+      await reloadPage(page);
+      assert.deepEqual(await programList(page), [...dropped], 'dropped');
+      // tugdice reads it when it leaves the title, and shows it.
+      fs.cpSync(path.join(webDir, 'art'), path.join(folder, 'art'), { recursive: true });
+      fs.writeFileSync(path.join(folder, 'art', 'list.txt'), dropped);
+      await leaveTitle(page);
+      await press(page, 'mouse', kAuto);
+      await waitFor(page, () => tugdice.board().sliders.every((v) => v === 0 || v === 14));
+      await assertBoardShown(page, 'board-dropped-commands', folder);
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+
+    await openCommands(page);
+    await page.click('#default-list');
+    await reloadPage(page);
+    assert.equal(await listText(page), kDefaultList.toString('utf8'), 'the default commands again');
+    assert.equal(await page.evaluate(() => localStorage.length), 0, 'nothing kept');
+    await closePage(page);
+  });
+
+  // Each case: a list, and what the panel says of it (nothing, for a list
+  // tugdice shows whole). Every list is used all the same.
+  const kWarnings = [
+    ['accented letters', utf8('Défendre la forêt\nTenir\n'), /^tugdice cannot show “é” and “ê”: it leaves them out\.$/],
+    ['a tab', utf8('Hold\tfast\n'), /^tugdice cannot show tab: it leaves it out\.$/],
+    ['an empty file', Buffer.alloc(0), /^The list is empty: tugdice shows 0 for every command\.$/],
+    ['only blank lines', utf8('\n \n'), /^The list has no commands: every one is blank\.$/],
+    ['a PNG picture', fs.readFileSync(path.join(root, 'art/arrow.PNG')), /^This is a PNG picture, not text/],
+    ['a JPEG picture', Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0, 16, 0x4a, 0x46]), /^This is a JPEG picture, not text/],
+    ['NUL bytes', utf8('Hold\0fast\n'), /^This is not plain text: it holds NUL bytes/],
+    ['plain commands', utf8('Hold\r\nMove\r\n'), /^$/],
+  ];
+  test('the panel warns of a list tugdice cannot show whole, and uses it all the same', async () => {
+    const page = await openPage();
+    for (const [what, bytes, warning] of kWarnings) {
+      await dropFile(page, 'list.txt', bytes);
+      assert.match(await warningsShown(page), warning, what);
+      assert.deepEqual(await programList(page), [...bytes], `${what}: used`);
+    }
+    await page.click('#default-list');
+    assert.equal(await warningsShown(page), '');
+    await closePage(page);
+  });
+
+  test('Start again after Escape: the title, the random source at its start, the kept list read anew', async () => {
+    const page = await openPage();
+    const dice = async () => {
+      await leaveTitle(page);
+      const titleFrames = await page.evaluate(() => tugdice.titleFrames);
+      const report = replayReport(`frames ${titleFrames}\nkey enter\nframes 1\n`);
+      assert.equal(Number(report['title-frames']), titleFrames);
+      return [(await board(page)).dice.join(' '), report.dice];
+    };
+    const [first, firstExpected] = await dice();
+    assert.equal(first, firstExpected, 'the first roll of the first run');
+    // A list changed on the board is kept for the next start, not read now.
+    await openCommands(page);
+    await page.evaluate(() => document.getElementById('list-text').select());
+    await page.keyboard.type('Hold\nMove\n');
+    assert.match(await warningsShown(page), /read its commands already/);
+    assert.deepEqual(await programList(page), [...kDefaultList]);
+    await page.click('#commands-done');
+    await page.keyboard.press('Escape');
+    await waitFor(page, () => tugdice.phase === 'ended');
+    await page.keyboard.press('Enter'); // on Start again, which has the focus
+    await titleShown(page);
+    assert.equal(await page.evaluate(() => tugdice.runs), 2);
+    assert.deepEqual(await programList(page), [...utf8('Hold\nMove\n')]);
+    const [second, secondExpected] = await dice();
+    assert.equal(second, secondExpected, 'the first roll after Start again, from the random source at its start');
+    const state = await shownBoard(page);
+    assert.deepEqual(state.sliders, [7, 7, 7, 7, 7]);
+    await closePage(page);
+  });
+
+  test('the order line is text for screen readers, in a live region not shown, after Auto', async () => {
+    const page = await openPage();
+    const region = () => page.evaluate(() => {
+      const e = document.getElementById('order-line');
+      const r = e.getBoundingClientRect();
+      return { text: e.textContent, live: e.getAttribute('aria-live'), size: r.width * r.height };
+    });
+    assert.deepEqual(await region(), { text: '', live: 'polite', size: 1 }, 'nothing on the title');
+    await leaveTitle(page);
+    await waitFor(page, () => document.getElementById('order-line').textContent === "A.I. Output = ''");
+    await press(page, 'mouse', kAuto);
+    await waitFor(page, () => tugdice.board().sliders.every((v) => v === 0 || v === 14));
+    const state = await shownBoard(page);
+    const shown = await region();
+    assert.equal(shown.text, expectedOrderLine(state.sliders, kDefaultList));
+    assert.match(JSON.stringify(await page.accessibility.snapshot()), new RegExp(shown.text.replace(/[.*+?^${}()|[\]\\']/g, '.')));
+    await closePage(page);
+  });
 });

@@ -36,6 +36,8 @@
   const status = {
     phase: 'loading', // loading, running, ended, failed, from-disk
     firstFrameAt: null, // ms after navigation when the first frame was put
+    readyAt: null, // ms after navigation when the WebAssembly was ready
+    startedAt: null, // ms after navigation when the program was first started
     frames: 0, // frames presented
     framesPut: 0, // of those, frames that put something new to the canvas
     runs: 0, // times the program was started
@@ -233,7 +235,10 @@
       }
       if (status.firstFrameAt === null) status.firstFrameAt = performance.now();
     },
-    onRuntimeInitialized: () => runtimeReady(),
+    onRuntimeInitialized: () => {
+      status.readyAt = performance.now();
+      runtimeReady();
+    },
     onAbort: () => failed(),
   };
   if (pack) Module.wasmBinary = fromBase64(pack.wasm);
@@ -247,6 +252,7 @@
       if (files[i] && name !== 'list.txt') FS.writeFile(`/art/${name}`, files[i]);
     });
     started = true;
+    status.startedAt = performance.now();
     run();
   });
 

@@ -1,8 +1,11 @@
-// Figures for the page in headless Chromium, against a page that
-// scripts/serve-web serves (its address the first argument):
+// Figures for the page in headless Chromium. It serves a copy of build/web/
+// (made by scripts/build-web) the way scripts/serve-web does, with a still
+// page beside it: a picture of the title screen, padded to the bytes the
+// whole page loads, so that both come the same way from the same server.
 //  - the bytes everything the page loads comes to;
-//  - when the first title frame is put to the canvas, after navigation
-//    (median of LOADS fresh loads, 10 by default);
+//  - when the first title frame is put to the canvas, after navigation, next
+//    to when the still page first paints, loaded in turn (LOADS of each, 15
+//    by default): the medians, the 90th percentiles and their ratios;
 //  - the CPU time of the browser's processes while the board screen stands
 //    idle for SECONDS (10 by default), next to the same while a page shows a
 //    still picture of the board, and while that page also runs an empty
@@ -12,17 +15,29 @@
 //    WebAssembly functions again, and work for the page in its own
 //    interface), which is not what an idle screen costs.
 //
-//   node tests/web/measure.mjs http://127.0.0.1:8000/ [LOADS] [SECONDS] [SETTLE]
+//   node tests/web/measure.mjs [LOADS] [SECONDS] [SETTLE]
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
+import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
-const [url, loads = '10', seconds = '10', settle = '5'] = process.argv.slice(2);
-if (!url) {
-  console.error('usage: node tests/web/measure.mjs URL [LOADS] [SECONDS] [SETTLE]');
-  process.exit(2);
-}
+const [loads = '15', seconds = '10', settle = '5'] = process.argv.slice(2);
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-measure-'));
+fs.cpSync(path.join(root, 'build/web'), folder, { recursive: true });
+const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', folder],
+  { stdio: ['ignore', 'pipe', 'ignore'] });
+const url = await new Promise((resolve) => {
+  let out = '';
+  server.stdout.on('data', (chunk) => {
+    out += chunk;
+    const m = out.match(/port (\d+)/);
+    if (m) resolve(`http://127.0.0.1:${m[1]}/`);
+  });
+});
 const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-chromium-'));
 const browser = await puppeteer.launch({
   executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
@@ -41,22 +56,75 @@ async function openPage() {
   return page;
 }
 
-// Page weight and first title frame.
-const firsts = [];
-let bytes = 0;
-for (let i = 0; i < Number(loads); ++i) {
+const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.ceil(values.length * p) - 1];
+const pageBytes = (page) => page.evaluate(() => [...performance.getEntriesByType('navigation'),
+  ...performance.getEntriesByType('resource')].reduce((sum, e) => sum + e.encodedBodySize, 0));
+
+// The first title frame of a fresh load.
+async function firstTitleFrame() {
   const page = await openPage();
   await page.goto(url);
   await page.waitForFunction(() => window.tugdice && tugdice.firstFrameAt !== null, { polling: 'raf', timeout: 30_000 });
-  firsts.push(await page.evaluate(() => tugdice.firstFrameAt));
-  bytes = await page.evaluate(() => [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')]
-    .reduce((sum, e) => sum + e.encodedBodySize, 0));
+  const result = { at: await page.evaluate(() => tugdice.firstFrameAt), bytes: await pageBytes(page) };
   await page.close();
+  return result;
 }
-console.log(`everything the page loads: ${(bytes / 1024).toFixed(0)} KiB (${bytes} bytes)`);
-console.log(`first title frame after navigation: median ${median(firsts).toFixed(0)} ms of ${firsts.length} ` +
-  `(${Math.min(...firsts).toFixed(0)} to ${Math.max(...firsts).toFixed(0)} ms); the loads in order: ` +
-  `${firsts.map((t) => t.toFixed(0)).join(' ')}`);
+
+// A PNG with a private chunk of `padding` bytes before its pixels, which
+// therefore show only once all of it has come.
+function paddedPng(png, padding) {
+  const chunk = Buffer.alloc(12 + padding);
+  chunk.writeUInt32BE(padding, 0);
+  chunk.write('tuGp', 4, 'latin1');
+  chunk.writeUInt32BE(zlib.crc32(chunk.subarray(4, 8 + padding)), 8 + padding);
+  const ihdrEnd = 8 + 25; // signature, then the 25-byte header chunk
+  return Buffer.concat([png.subarray(0, ihdrEnd), chunk, png.subarray(ihdrEnd)]);
+}
+
+// The still page's first paint of a fresh load.
+async function stillFirstPaint() {
+  const page = await openPage();
+  await page.goto(`${url}still.html`);
+  await page.waitForFunction(() => performance.getEntriesByName('first-contentful-paint').length > 0 &&
+    document.querySelector('img').complete, { polling: 'raf', timeout: 30_000 });
+  const result = { at: await page.evaluate(() => performance.getEntriesByName('first-contentful-paint')[0].startTime),
+    bytes: await pageBytes(page) };
+  await page.close();
+  return result;
+}
+
+// Page weight, then the still page of the same weight, and the two in turn.
+const first = await firstTitleFrame();
+const stillHtml = '<!doctype html><title>still</title><body style="margin:0;background:#000"><img src="still.png" alt=""></body>';
+fs.writeFileSync(path.join(folder, 'still.html'), stillHtml);
+const screenshotPng = await (async () => {
+  const page = await openPage();
+  await page.goto(url);
+  await page.waitForFunction(() => window.tugdice && tugdice.frames > 2, { polling: 'raf', timeout: 30_000 });
+  const png = await page.screenshot({ clip: { x: 0, y: 0, width: 1024, height: 768 } });
+  await page.close();
+  return png;
+})();
+fs.writeFileSync(path.join(folder, 'still.png'),
+  paddedPng(screenshotPng, Math.max(0, first.bytes - stillHtml.length - screenshotPng.length - 12)));
+const program = [];
+const still = [];
+for (let i = 0; i < Number(loads); ++i) {
+  still.push(await stillFirstPaint());
+  program.push(await firstTitleFrame());
+}
+const ms = (v) => `${v.toFixed(0)} ms`;
+const times = (list) => list.map((r) => r.at);
+console.log(`everything the page loads: ${(first.bytes / 1024).toFixed(0)} KiB (${first.bytes} bytes); ` +
+  `the still page: ${(still[0].bytes / 1024).toFixed(0)} KiB`);
+console.log(`first title frame after navigation, ${program.length} loads: median ${ms(median(times(program)))}, ` +
+  `90th percentile ${ms(percentile(times(program), 0.9))}; the loads in order: ${times(program).map((t) => t.toFixed(0)).join(' ')}`);
+console.log(`the still page's first paint, in turn: median ${ms(median(times(still)))}, ` +
+  `90th percentile ${ms(percentile(times(still), 0.9))}; the loads in order: ${times(still).map((t) => t.toFixed(0)).join(' ')}`);
+const medianRatio = median(times(program)) / median(times(still));
+const p90Ratio = percentile(times(program), 0.9) / percentile(times(still), 0.9);
+console.log(`${medianRatio <= 2 ? 'goal met' : 'GOAL MISSED'}: median within 2x the still page's (${medianRatio.toFixed(2)}x); ` +
+  `${p90Ratio <= 3 ? 'goal met' : 'GOAL MISSED'}: 90th percentile within 3x (${p90Ratio.toFixed(2)}x)`);
 
 // CPU seconds of every browser process over `seconds` of the page standing still.
 async function idleCpu(page) {
@@ -81,11 +149,11 @@ await board.goto(url);
 await board.waitForFunction(() => window.tugdice && tugdice.board() && tugdice.board().phase === 'title', { polling: 'raf' });
 await board.keyboard.press('Enter');
 await board.waitForFunction(() => tugdice.board().phase === 'board', { polling: 'raf' });
-const still = await board.screenshot({ encoding: 'base64', clip: { x: 0, y: 0, width: 1024, height: 768 } });
+const boardPicture = await board.screenshot({ encoding: 'base64', clip: { x: 0, y: 0, width: 1024, height: 768 } });
 console.log(`idle board screen, ${seconds} s: ${await idleCpu(board)}`);
 await board.close();
 
-const stillPage = `<body style="margin:0;background:#000"><img src="data:image/png;base64,${still}"></body>`;
+const stillPage = `<body style="margin:0;background:#000"><img src="data:image/png;base64,${boardPicture}"></body>`;
 const picture = await openPage();
 await picture.setContent(stillPage);
 console.log(`a still picture of the board, ${seconds} s: ${await idleCpu(picture)}`);
@@ -97,4 +165,6 @@ console.log(`the still picture and an empty animation-frame loop, ${seconds} s: 
 await paced.close();
 
 await browser.close();
+server.kill();
 fs.rmSync(userDataDir, { recursive: true, force: true });
+fs.rmSync(folder, { recursive: true, force: true });

@@ -580,6 +580,58 @@ describe('the page at the table', () => {
     }
   });
 
+  test('installable: a manifest with its icons, a maskable one among them, a favicon, a theme colour; the page under 1 MB', async () => {
+    const page = await openPage();
+    const cdp = await page.createCDPSession();
+    const manifest = await cdp.send('Page.getAppManifest');
+    await cdp.detach();
+    assert.deepEqual(manifest.errors, []);
+    const data = JSON.parse(manifest.data);
+    assert.deepEqual([data.name, data.orientation, data.theme_color, data.background_color],
+      ['tugdice', 'landscape', '#000000', '#000000']);
+    const fetchPng = async (href) => decodePng(Buffer.from(await page.evaluate(async (u) =>
+      Array.from(new Uint8Array(await (await fetch(u)).arrayBuffer())), new URL(href, manifest.url).href)));
+    const sizes = [];
+    for (const icon of data.icons) {
+      const png = await fetchPng(icon.src);
+      assert.equal(`${png.width}x${png.height}`, icon.sizes, icon.src);
+      sizes.push(`${icon.sizes} ${icon.purpose}`);
+      if (icon.purpose !== 'maskable') continue;
+      // Opaque to the edges, and only the background outside the circle a
+      // home screen may cut it to (40 % of its side from the middle).
+      const outside = [];
+      for (let y = 0; y < png.height; ++y) {
+        for (let x = 0; x < png.width; ++x) {
+          const i = 4 * (y * png.width + x);
+          const r = Math.hypot(x + 0.5 - png.width / 2, y + 0.5 - png.height / 2);
+          if (png.data[i + 3] !== 255) outside.push(`(${x}, ${y}) not opaque`);
+          else if (r > 0.4 * png.width && (png.data[i] | png.data[i + 1] | png.data[i + 2]) !== 0) outside.push(`(${x}, ${y})`);
+        }
+      }
+      assert.deepEqual(outside.slice(0, 5), [], `${icon.src}: drawn outside the safe circle`);
+    }
+    assert.deepEqual(sizes, ['192x192 any', '512x512 any', '512x512 maskable']);
+    const head = await page.evaluate(() => ({
+      favicon: document.querySelector('link[rel=icon]').href,
+      theme: document.querySelector('meta[name=theme-color]').content,
+      bytes: [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')]
+        .reduce((sum, e) => sum + e.transferSize + (e.transferSize ? 0 : e.encodedBodySize), 0),
+    }));
+    const favicon = await fetchPng(head.favicon);
+    assert.deepEqual([favicon.width, favicon.height, head.theme], [32, 32, '#000000']);
+    assert.ok(head.bytes < 1_000_000, `the page loads ${head.bytes} bytes`);
+    await closePage(page);
+  });
+
+  test('without JavaScript the page says what it needs', async () => {
+    const page = await newPage();
+    await page.setJavaScriptEnabled(false);
+    await page.goto(baseUrl);
+    const text = await page.evaluate(() => document.body.innerText);
+    assert.match(text, /Turn on JavaScript/);
+    await page.close(); // without scripts no test hook exists
+  });
+
   test('tugdice.html opened from disk plays: the title, the board, a Roll', async () => {
     const page = await openPage({ url: pathToFileURL(path.join(webDir, 'tugdice.html')).href });
     await waitFrames(page, 2);

@@ -27,6 +27,16 @@
   const orderLineRegion = document.getElementById('order-line');
   const fullscreenButton = document.getElementById('fullscreen');
 
+  // Made and drawn on while the WebAssembly loads, once the program's script
+  // has asked for it, rather than when the program opens its display: making
+  // a canvas's context and its pixels takes tens of milliseconds, and the
+  // program then gets this one, already black, as it would make it.
+  setTimeout(() => {
+    const context = canvas.getContext('2d', { alpha: false });
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, kWidth, kHeight);
+  });
+
   let started = false;
   let readList = false; // the running program has read its commands
   let statePtr = 0;

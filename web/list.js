@@ -150,6 +150,9 @@ window.TugList = (function () {
       return;
     }
     open();
+    // The ten lines from the first, the caret before them.
+    text.setSelectionRange(0, 0);
+    text.scrollTop = 0;
     text.focus();
   });
   document.getElementById('commands-done').addEventListener('click', (e) => close(e.detail === 0));

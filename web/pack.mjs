@@ -45,7 +45,7 @@ const replaceOnce = (pattern, by) => {
 // What a page from disk may not fetch goes; the rest comes inline.
 replaceOnce(/<link rel="manifest"[^>]*>\n/, '');
 replaceOnce(/<link rel="apple-touch-icon"[^>]*>\n/, '');
-replaceOnce(/<!--[^>]*-->\n<link rel="preload"[^>]*>\n/, '');
+replaceOnce(/<script>\n\/\/ The WebAssembly fetched[^]*?<\/script>\n/, '');
 replaceOnce(/href="icons\/icon-32.png"/, `href="${dataUrl('image/png', read('icons/icon-32.png'))}"`);
 replaceOnce(/<link rel="stylesheet" href="page.css">/, () => `<style>\n${read('page.css').toString('utf8')}</style>`);
 replaceOnce(/<script src="list.js" defer><\/script>\n<script src="page.js" defer><\/script>\n<script src="tugdice.js" defer><\/script>\n/, '');

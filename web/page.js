@@ -211,6 +211,19 @@
   });
 
   const fromBase64 = (s) => Uint8Array.from(atob(s), (c) => c.charCodeAt(0));
+
+  // The program's WebAssembly, as index.html began to compile it, made an
+  // instance of with the program's imports; fetched again should that
+  // compile have failed (a server that does not call it application/wasm).
+  function instantiateCompiled(imports, receive) {
+    window.tugdiceCompiled
+      .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)),
+        () => fetch('tugdice.wasm').then((r) => r.arrayBuffer())
+          .then((bytes) => WebAssembly.instantiate(bytes, imports))
+          .then((made) => receive(made.instance, made.module)))
+      .catch(failed);
+    return {}; // the exports come through receive
+  }
   function fetchArt(name) {
     if (pack) return Promise.resolve(pack.art[name] === undefined ? null : fromBase64(pack.art[name]));
     return fetch(`art/${name}`).then((r) => (r.ok ? r.arrayBuffer() : null), () => null)
@@ -252,6 +265,7 @@
     onAbort: () => failed(),
   };
   if (pack) Module.wasmBinary = fromBase64(pack.wasm);
+  else if (window.tugdiceCompiled) Module.instantiateWasm = instantiateCompiled;
 
   const art = Promise.all(kArtFiles.map(fetchArt));
   art.then((files) => TugList.start(files[kArtFiles.indexOf('list.txt')]));

@@ -14,9 +14,12 @@ const kFiles = ['./', 'index.html', 'page.js', 'list.js', 'page.css', 'tugdice.j
   'icons/icon-maskable-512.png', 'art/blank.PNG', 'art/draw.PNG', 'art/arrow.PNG', 'art/list.txt'];
 const kUrls = new Set(kFiles.map((f) => new URL(f, self.registration.scope).href));
 
+// A file the server does not have (a picture taken out of art/, say) is left
+// out: offline it is missing, as it is online.
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(kCache)
-    .then((cache) => cache.addAll(kFiles.map((f) => new Request(f, { cache: 'reload' }))))
+    .then((cache) => Promise.all(kFiles.map((f) => fetch(new Request(f, { cache: 'reload' }))
+      .then((response) => (response.ok ? cache.put(f, response) : undefined)))))
     .then(() => self.skipWaiting()));
 });
 

@@ -546,6 +546,9 @@ describe('the page at the table', () => {
     let own = null;
     try {
       fs.cpSync(webDir, folder, { recursive: true });
+      // A picture the server does not have is missing offline too, and keeps
+      // nothing else from being kept.
+      fs.rmSync(path.join(folder, 'art', 'draw.PNG'));
       own = await startServer(folder);
       const page = await openPage({ url: own.url });
       await page.evaluate(() => navigator.serviceWorker.ready.then(() => undefined));
@@ -567,12 +570,15 @@ describe('the page at the table', () => {
       const start = await shownBoard(page);
       await press(page, 'mouse', kRoll);
       await waitFor(page, (d) => JSON.stringify(tugdice.board().dice) !== d, JSON.stringify(start.dice));
-      await assertBoardShown(page, 'offline-board');
+      await assertBoardShown(page, 'offline-board', folder);
       const url = page.url();
+      const missing = (p) => !/draw\.PNG|status of 404|net::ERR_FAILED/.test(p); // the picture left out
+      page.problems = page.problems.filter(missing);
       await closePage(page);
 
       const again = await openPage({ url });
       await leaveTitle(again);
+      again.problems = again.problems.filter(missing);
       await closePage(again);
     } finally {
       if (own) await stopServer(own);

@@ -159,7 +159,8 @@
   }
   TugList.onChange((bytes) => {
     if (!started) return;
-    readList = readList || !['start-up', 'title'].includes(status.board().phase);
+    const board = status.board();
+    readList = readList || !board || !['start-up', 'title'].includes(board.phase);
     if (!readList) writeList(bytes);
     else TugList.say('tugdice has read its commands already: this list is kept and used when it starts again.');
   });
@@ -250,7 +251,8 @@
     keyForPage,
     onFrame(rects) {
       status.frames += 1;
-      const phase = status.board().phase;
+      const board = status.board();
+      const phase = board ? board.phase : null;
       if (phase === 'title') status.titleFrames += 1;
       if (rects > 0) {
         status.framesPut += 1;

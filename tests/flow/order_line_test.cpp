@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "canvas.hpp"
 #include "command_list.hpp"
+#include "font.hpp"
 #include "model.hpp"
 #include "platform.hpp"
 #include "program.hpp"
+#include "text_file.hpp"
 
 namespace tug {
 namespace {
@@ -134,6 +138,38 @@ TEST_F(OrderLineTest, OrderLineInPiecesLooksLikeTheJoinedText) {
     const auto drawn = Drawn(colour, [](Canvas&) { DrawOrderLine(); });
     const auto expected = Drawn(colour, [](Canvas& canvas) { canvas.DrawText(OrderLineText(), 10, 10); });
     EXPECT_TRUE(drawn == expected) << command;
+  }
+}
+
+// The right edge of a text drawn from x: every character with a glyph takes
+// one cell, the others no room.
+int TextEnd(std::string_view text, int x) {
+  return x + kGlyphWidth * static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
+           return HasGlyph(static_cast<unsigned char>(c));
+         }));
+}
+
+// The default art/list.txt shows whole on the screen: each of its 3^5 order
+// lines (each slider free, at its left end or at its right end) ends at or
+// before the screen's right edge, every right label too, and a left label
+// ends before the right label of its row begins.
+TEST_F(OrderLineTest, EveryOrderLineAndLabelOfTheDefaultListFits) {
+  const auto file = TextFile::Open(TUGDICE_ART_DIR "/list.txt");
+  ASSERT_NE(file, nullptr);
+  ReadCommandListFrom(*file);
+  for (int k = 0; k < kCommandCount; ++k) {
+    ASSERT_FALSE(commandList[k].empty()) << "command " << k + 1;
+    const int limit = k % 2 == 0 ? kLabelPositions[k + 1].x : kScreenWidth;
+    EXPECT_LE(TextEnd(commandList[k], kLabelPositions[k].x), limit) << commandList[k];
+  }
+  constexpr std::int32_t kStates[] = {7, L, R};
+  for (int combination = 0; combination < 243; ++combination) {
+    std::array<std::int32_t, kSliderCount> values{};
+    for (int i = 0, rest = combination; i < kSliderCount; ++i, rest /= 3) values[i] = kStates[rest % 3];
+    SetSliders(values);
+    BuildOrderLine();
+    const std::string text = OrderLineText();
+    EXPECT_LE(TextEnd(text, 10), kScreenWidth) << text;
   }
 }
 

@@ -27,9 +27,18 @@ add_custom_command(OUTPUT desktop/debian/changelog.gz
   COMMAND gzip -9nc desktop/debian/changelog > desktop/debian/changelog.gz
   DEPENDS ${PROJECT_BINARY_DIR}/desktop/debian/changelog
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
-add_custom_target(debian-changelog ALL DEPENDS desktop/debian/changelog.gz)
+# The manual page, compressed in the same way.
+add_custom_command(OUTPUT desktop/debian/tugdice.6.gz
+  COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/desktop/tugdice.6 > desktop/debian/tugdice.6.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/desktop/tugdice.6
+  WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+set(TUGDICE_MANUAL_PAGE ${PROJECT_BINARY_DIR}/desktop/debian/tugdice.6.gz)
+add_custom_target(debian-documents ALL DEPENDS desktop/debian/changelog.gz desktop/debian/tugdice.6.gz)
 install(FILES desktop/debian/copyright ${PROJECT_BINARY_DIR}/desktop/debian/changelog.gz
         DESTINATION ${TUGDICE_DOC_DIR})
+# lintian's notes that do not apply, each with its reason.
+install(FILES desktop/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME tugdice)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tugdice)

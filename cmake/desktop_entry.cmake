@@ -1,5 +1,6 @@
-# Run by `cmake --install`: writes the desktop entry for the prefix being
-# installed to and installs it. install.cmake sets the TUGDICE_* variables.
+# Run by `cmake --install`: writes the launcher and the desktop entry for the
+# prefix being installed to and installs them. install.cmake sets the
+# TUGDICE_* variables.
 
 # A value of the desktop entry's string type: backslashes and control
 # characters escaped.
@@ -36,12 +37,30 @@ function(desktop_exec_argument out value)
   set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 
+# A word of a POSIX shell script: the value in single quotes, each single
+# quote in it written as '\''.
+function(shell_word out value)
+  string(REPLACE "'" "'\\''" value "${value}")
+  set(${out} "'${value}'" PARENT_SCOPE)
+endfunction()
+
 # A relative prefix is taken from the folder the install runs in, as the files
 # are; the entry must name absolute places to be started from anywhere.
 cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_PREFIX NORMALIZE OUTPUT_VARIABLE prefix)
 cmake_path(ABSOLUTE_PATH TUGDICE_BINDIR BASE_DIRECTORY "${prefix}" NORMALIZE OUTPUT_VARIABLE bindir)
 cmake_path(ABSOLUTE_PATH TUGDICE_DATADIR BASE_DIRECTORY "${prefix}" NORMALIZE OUTPUT_VARIABLE datadir)
-desktop_exec_argument(TUGDICE_DESKTOP_EXEC "${bindir}/tugdice")
-desktop_string(TUGDICE_DESKTOP_PATH "${datadir}/tugdice")
+cmake_path(ABSOLUTE_PATH TUGDICE_LIBEXECDIR BASE_DIRECTORY "${prefix}" NORMALIZE OUTPUT_VARIABLE libexecdir)
+
+# The launcher: the menu entry starts tugdice through it, in the player's own
+# folder.
+shell_word(TUGDICE_LAUNCH_PROGRAM "${bindir}/tugdice")
+shell_word(TUGDICE_LAUNCH_ART "${datadir}/tugdice/art")
+configure_file("${TUGDICE_LAUNCH_TEMPLATE}" "${TUGDICE_LAUNCH_STAGING}" @ONLY)
+file(INSTALL DESTINATION "${libexecdir}/tugdice" TYPE PROGRAM FILES "${TUGDICE_LAUNCH_STAGING}")
+
+set(launcher "${libexecdir}/tugdice/launch")
+desktop_exec_argument(TUGDICE_DESKTOP_EXEC "${launcher}")
+desktop_exec_argument(TUGDICE_DESKTOP_EDIT_EXEC "${launcher}")
+string(APPEND TUGDICE_DESKTOP_EDIT_EXEC " --edit")
 configure_file("${TUGDICE_DESKTOP_TEMPLATE}" "${TUGDICE_DESKTOP_STAGING}" @ONLY)
 file(INSTALL DESTINATION "${datadir}/applications" TYPE FILE FILES "${TUGDICE_DESKTOP_STAGING}")

@@ -1,18 +1,21 @@
 // The Debian package that scripts/build-deb makes, as a user has it: installed
-// with apt, started from its desktop entry's Exec in its Path on a private X
-// server, ended with Escape, and removed again without a trace.
+// with apt; started from its desktop entry by a player who is not root, on a
+// private X server, in the player's own folder, which the first start fills
+// with the default art, and started again after the player changed the
+// commands there; removed again without a trace but the player's folder.
 //
 // It installs into the machine's /usr, so it runs only when asked: after
 // scripts/build-deb, with TUGDICE_SHIP_TESTS=1, as root (scripts/test does
 // that); otherwise it is skipped. A tugdice package already installed is
 // left alone and the test fails.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <set>
 
-#include "desktop_entry.hpp"
+#include "player_folder.hpp"
 #include "program_session.hpp"
 
 namespace tug {
@@ -26,8 +29,11 @@ using testing::Succeeded;
 
 // Where the package puts things, and where the system's triggers write
 // caches of them.
-const fs::path kPlaces[] = {"/usr/games",      "/usr/share/tugdice",        "/usr/share/applications",
-                            "/usr/share/icons/hicolor", "/usr/share/metainfo", "/usr/share/doc/tugdice"};
+const fs::path kPlaces[] = {"/usr/games",          "/usr/libexec",        "/usr/share/tugdice",
+                            "/usr/share/applications", "/usr/share/icons/hicolor", "/usr/share/metainfo",
+                            "/usr/share/doc/tugdice",  "/usr/share/man/man6",      "/usr/share/lintian/overrides"};
+// The player the menu entry is started for: nobody's user and group.
+constexpr uid_t kPlayer = 65534;
 
 bool ShipTestsAsked() {
   const char* asked = std::getenv("TUGDICE_SHIP_TESTS");
@@ -73,7 +79,7 @@ class Removal {
   bool armed_ = false;
 };
 
-TEST(DebianPackage, InstallsWithAptRunsFromItsDesktopEntryAndLeavesNothingWhenRemoved) {
+TEST(DebianPackage, InstallsWithAptRunsFromItsDesktopEntryForAPlayerAndLeavesOnlyTheirFolderWhenPurged) {
   if (!ShipTestsAsked()) GTEST_SKIP() << "set TUGDICE_SHIP_TESTS=1 after scripts/build-deb to run this (as root)";
   ASSERT_EQ(geteuid(), 0u) << "installing a package needs root";
   ASSERT_TRUE(fs::exists(TUGDICE_DEB)) << TUGDICE_DEB << " is missing: run scripts/build-deb";
@@ -86,28 +92,42 @@ TEST(DebianPackage, InstallsWithAptRunsFromItsDesktopEntryAndLeavesNothingWhenRe
   ASSERT_TRUE(Succeeded(installed)) << Output(installed);
   ASSERT_TRUE(PackageInstalled());
 
-  const fs::path entryFile = "/usr/share/applications/tugdice.desktop";
-  const auto validation = RunToEnd({{"desktop-file-validate", entryFile.string()}, "/", {}, {}});
-  EXPECT_TRUE(Succeeded(validation) && validation->output.empty()) << Output(validation);
-  auto keys = testing::DesktopEntryKeys(testing::ReadWholeFile(entryFile));
-  const std::vector<std::string> command = testing::ExecArguments(keys["Exec"]);
-  const fs::path folder = testing::Unescaped(keys["Path"]);
-  ASSERT_EQ(command, std::vector<std::string>{"/usr/games/tugdice"}) << keys["Exec"];
-  ASSERT_EQ(folder, "/usr/share/tugdice") << keys["Path"];
+  const testing::MenuEntry entry = testing::ReadMenuEntry("/usr/share/applications/tugdice.desktop");
+  ASSERT_EQ(entry.start, std::vector<std::string>{"/usr/libexec/tugdice/launch"});
+  ASSERT_EQ(entry.edit, (std::vector<std::string>{"/usr/libexec/tugdice/launch", "--edit"}));
+  const fs::path data = "/usr/share/tugdice";
   for (const char* file : {"blank.PNG", "draw.PNG", "arrow.PNG", "list.txt"}) {
-    EXPECT_EQ(testing::ReadWholeFile(folder / "art" / file), testing::ReadWholeFile(fs::path(TUGDICE_ART_DIR) / file))
+    EXPECT_EQ(testing::ReadWholeFile(data / "art" / file), testing::ReadWholeFile(fs::path(TUGDICE_ART_DIR) / file))
         << file;
   }
   EXPECT_TRUE(fs::exists("/usr/share/metainfo/org.tugdice.tugdice.metainfo.xml"));
   EXPECT_TRUE(fs::exists("/usr/share/icons/hicolor/256x256/apps/tugdice.png"));
+  const auto manual = RunToEnd({{"man", "-P", "cat", "tugdice"}, "/", {{"MANWIDTH", "80"}}, {}});
+  EXPECT_TRUE(Succeeded(manual) && manual->output.find("$XDG_DATA_HOME/tugdice") != std::string::npos)
+      << Output(manual);
 
-  testing::TitleBoardEscape({command, folder, {}, {}}, folder);
+  // The player's home, theirs alone, in a folder that they may pass through.
+  testing::TempFolder scratch;
+  fs::permissions(scratch.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const fs::path home = scratch.Path() / "home";
+  fs::create_directory(home);
+  ASSERT_EQ(chown(home.c_str(), kPlayer, kPlayer), 0);
+  std::vector<std::string> asPlayer{"setpriv", "--reuid=" + std::to_string(kPlayer),
+                                    "--regid=" + std::to_string(kPlayer), "--clear-groups", "--"};
+  asPlayer.insert(asPlayer.end(), entry.start.begin(), entry.start.end());
+  const fs::path playerFolder = home / ".local/share/tugdice";
+  testing::PlaysFromThePlayersFolder({asPlayer, home, {{"HOME", home.string()}}, {"XDG_DATA_HOME"}}, data,
+                                     playerFolder);
+  struct stat made {};
+  ASSERT_EQ(stat((playerFolder / "art/blank.PNG").c_str(), &made), 0);
+  EXPECT_EQ(made.st_uid, kPlayer);
 
   ASSERT_TRUE(removal.Now());
   EXPECT_FALSE(PackageInstalled());
   const std::set<std::string> after = NamesInPlaces();
   for (const std::string& name : after) EXPECT_EQ(before.count(name), 1u) << name << " was left behind";
   for (const std::string& name : before) EXPECT_EQ(after.count(name), 1u) << name << " went missing";
+  EXPECT_EQ(testing::ReadWholeFile(playerFolder / "art/list.txt"), testing::kPlayersList);
 }
 
 }  // namespace

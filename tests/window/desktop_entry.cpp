@@ -4,13 +4,13 @@
 
 namespace tug::testing {
 
-std::map<std::string, std::string> DesktopEntryKeys(const std::string& text) {
+std::map<std::string, std::string> DesktopEntryKeys(const std::string& text, const std::string& group) {
   std::map<std::string, std::string> keys;
   std::istringstream lines(text);
   std::string line;
   bool inEntry = false;
   while (std::getline(lines, line)) {
-    if (line.starts_with('[')) inEntry = line == "[Desktop Entry]";
+    if (line.starts_with('[')) inEntry = line == "[" + group + "]";
     const std::size_t equals = line.find('=');
     if (inEntry && equals != std::string::npos && !line.starts_with('#')) {
       keys[line.substr(0, equals)] = line.substr(equals + 1);

@@ -6,8 +6,9 @@
 
 namespace tug::testing {
 
-// The keys of the [Desktop Entry] group, as written.
-std::map<std::string, std::string> DesktopEntryKeys(const std::string& text);
+// The keys of one group, [Desktop Entry] unless named, as written.
+std::map<std::string, std::string> DesktopEntryKeys(const std::string& text,
+                                                    const std::string& group = "Desktop Entry");
 
 // Undoes the escapes of a string value: \s \n \t \r and \\.
 std::string Unescaped(const std::string& value);

@@ -1,13 +1,17 @@
 // `cmake --install` into a scratch prefix, then the installed program started
-// as a desktop launcher would start it: the command of the entry's Exec in the
-// folder of its Path.
+// as a desktop launcher would start it, with the command of the entry's Exec,
+// for a player whose home is a scratch folder too.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <map>
+#include <optional>
 
 #include "desktop_entry.hpp"
 #include "picture.hpp"
+#include "player_folder.hpp"
 #include "program_session.hpp"
 
 namespace tug {
@@ -35,7 +39,7 @@ TEST(ExecArguments, ReadsQuotedAndEscapedArgumentsAsALauncherDoes) {
 
 // The prefix is given relative to the folder the install runs in, and holds
 // characters that a desktop entry must quote or escape.
-TEST(Installed, RunsFromItsDesktopEntryInItsDataFolderWithTheDefaultArt) {
+TEST(Installed, RunsFromItsDesktopEntryInThePlayersOwnFolderFilledWithTheDefaultArt) {
   testing::TempFolder root;
   const std::string prefixName = "tug dice's 100% $prefix";
   const fs::path prefix = root.Path() / prefixName;
@@ -56,18 +60,71 @@ TEST(Installed, RunsFromItsDesktopEntryInItsDataFolderWithTheDefaultArt) {
     EXPECT_EQ(icon->height, size);
   }
 
+  EXPECT_EQ(testing::ReadWholeFile(prefix / "share/man/man6/tugdice.6"),
+            testing::ReadWholeFile(fs::path(TUGDICE_SOURCE_DIR) / "desktop/tugdice.6"));
+
   const fs::path entryFile = prefix / "share/applications/tugdice.desktop";
-  const auto validation = RunToEnd({{"desktop-file-validate", entryFile.string()}, root.Path(), {}, {}});
-  EXPECT_TRUE(Succeeded(validation) && validation->output.empty()) << Output(validation);
   auto keys = DesktopEntryKeys(testing::ReadWholeFile(entryFile));
   EXPECT_EQ(keys["Type"], "Application");
   EXPECT_EQ(keys["Icon"], "tugdice");
-  const std::vector<std::string> command = ExecArguments(keys["Exec"]);
-  const fs::path folder = Unescaped(keys["Path"]);
-  ASSERT_EQ(command, std::vector<std::string>{(prefix / "bin/tugdice").string()}) << keys["Exec"];
-  ASSERT_EQ(folder, prefix / "share/tugdice") << keys["Path"];
+  const testing::MenuEntry entry = testing::ReadMenuEntry(entryFile);
+  const std::string launcher = (prefix / "libexec/tugdice/launch").string();
+  ASSERT_EQ(entry.start, std::vector<std::string>{launcher});
+  ASSERT_EQ(entry.edit, (std::vector<std::string>{launcher, "--edit"}));
 
-  testing::TitleBoardEscape({command, folder, {}, {}}, folder);
+  const fs::path home = root.Path() / "home";
+  fs::create_directory(home);
+  testing::PlaysFromThePlayersFolder({entry.start, root.Path(), {{"HOME", home.string()}}, {"XDG_DATA_HOME"}},
+                                     prefix / "share/tugdice", home / ".local/share/tugdice");
+}
+
+// The entry's action Edit commands opens the player's list with xdg-open (a
+// stand-in here that writes down what it was given), making and filling the
+// player's folder first if need be; a list that is there already is kept.
+TEST(Installed, EditCommandsOpensThePlayersListInTheirDataFolder) {
+  testing::TempFolder root;
+  const fs::path prefix = root.Path() / "prefix";
+  const auto install = RunToEnd({{TUGDICE_CMAKE, "--install", TUGDICE_BUILD_DIR, "--prefix", prefix.string()}, root.Path(), {}, {}});
+  ASSERT_TRUE(Succeeded(install)) << Output(install);
+  const testing::MenuEntry entry = testing::ReadMenuEntry(prefix / "share/applications/tugdice.desktop");
+
+  const fs::path bin = root.Path() / "bin";
+  const fs::path opened = root.Path() / "opened";
+  fs::create_directory(bin);
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$*\" > \"$OPENED\"\n";
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  const std::string path = bin.string() + ":" + std::getenv("PATH");
+
+  const fs::path home = root.Path() / "home";
+  struct Case {
+    const char* name;
+    std::optional<std::string> dataHome;  // XDG_DATA_HOME, or unset
+    fs::path folder;                      // where the player's folder is then
+    bool listThere;                       // whether the player has a list already
+  };
+  const Case cases[] = {
+      {"unset", std::nullopt, home / ".local/share/tugdice", false},
+      {"empty", "", home / ".local/share/tugdice", true},
+      {"absolute", (root.Path() / "data").string(), root.Path() / "data/tugdice", false},
+      {"relative, which is not to be used", "data", home / ".local/share/tugdice", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::Launch edit{entry.edit, root.Path(), {{"HOME", home.string()}, {"PATH", path}, {"OPENED", opened.string()}}, {}};
+    if (c.dataHome) {
+      edit.setEnv["XDG_DATA_HOME"] = *c.dataHome;
+    } else {
+      edit.unsetEnv.push_back("XDG_DATA_HOME");
+    }
+    ASSERT_EQ(fs::exists(c.folder / "art/list.txt"), c.listThere);
+    if (c.listThere) std::ofstream(c.folder / "art/list.txt", std::ios::trunc) << testing::kPlayersList;
+    const auto run = RunToEnd(edit);
+    EXPECT_TRUE(Succeeded(run)) << Output(run);
+    EXPECT_EQ(testing::ReadWholeFile(opened), (c.folder / "art/list.txt").string());
+    EXPECT_EQ(testing::ReadWholeFile(c.folder / "art/list.txt"),
+              c.listThere ? std::string(testing::kPlayersList) : testing::ReadWholeFile(fs::path(TUGDICE_ART_DIR) / "list.txt"));
+    EXPECT_FALSE(fs::exists(c.folder / "art.new"));
+  }
 }
 
 }  // namespace

@@ -12,6 +12,11 @@ configure_file(desktop/windows/tugdice.manifest.in "${TUGDICE_MANIFEST_FILE}" @O
 configure_file(desktop/windows/tugdice.rc.in "${PROJECT_BINARY_DIR}/desktop/tugdice.rc" @ONLY)
 target_sources(tugdice PRIVATE "${PROJECT_BINARY_DIR}/desktop/tugdice.rc")
 set_target_properties(tugdice PROPERTIES WIN32_EXECUTABLE ON)
+# The linker's map names every archive the link pulls in: scripts/build-windows
+# ships the notice of each (scripts/windows-notices). It is written into the
+# folder the link runs in, to which the map's relative paths are relative.
+get_target_property(tugdice_link_folder tugdice BINARY_DIR)
+target_link_options(tugdice PRIVATE "-Wl,-Map=${tugdice_link_folder}/tugdice.map")
 set_property(SOURCE "${PROJECT_BINARY_DIR}/desktop/tugdice.rc" APPEND PROPERTY OBJECT_DEPENDS
   "${TUGDICE_ICON_FILE}" "${TUGDICE_MANIFEST_FILE}")
 
@@ -22,3 +27,16 @@ install(FILES art/blank.PNG art/draw.PNG art/arrow.PNG art/list.txt DESTINATION 
 # tests run it. Not shipped.
 add_executable(windows-file-checks tests/windows/file_checks.cpp)
 target_link_libraries(windows-file-checks PRIVATE tug_files)
+
+# forget-default-list: run by the installer when tugdice is removed, it
+# deletes art\list.txt if it still holds the default commands, which it
+# carries as bytes made here from art/list.txt. Not in the zip; the installer
+# carries it.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS art/list.txt)
+file(READ art/list.txt default_list HEX)
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," default_list "${default_list}")
+file(CONFIGURE OUTPUT desktop/default_list.inc CONTENT "${default_list}\n")
+add_executable(forget-default-list WIN32 desktop/windows/forget_default_list.cpp)
+target_include_directories(forget-default-list PRIVATE ${PROJECT_BINARY_DIR}/desktop)
+target_compile_options(forget-default-list PRIVATE -municode)
+target_link_options(forget-default-list PRIVATE -municode -s)

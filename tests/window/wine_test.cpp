@@ -4,9 +4,14 @@
 // program's own drawing code makes for the same folder, as the Linux program
 // is checked.
 //
+// The installer that scripts/build-windows makes beside the zip is installed,
+// upgraded and removed in the same Wine prefix, as a player would.
+//
 // Run after scripts/build-windows, with TUGDICE_SHIP_TESTS=1 (scripts/test
 // does both); without it the tests are skipped.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -44,9 +49,13 @@ bool ShipTestsAsked() {
 }
 
 // What Wine needs to run a program without questions: a prefix of its own,
-// no debug output, and no offer to install its .NET or HTML engines.
+// no debug output, no offer to install its .NET or HTML engines, and no
+// menu entries of this machine's own made for the Start-menu shortcuts that
+// an installer makes.
 std::map<std::string, std::string> WineEnvironment(const fs::path& prefix) {
-  return {{"WINEPREFIX", prefix.string()}, {"WINEDEBUG", "-all"}, {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
+  return {{"WINEPREFIX", prefix.string()},
+          {"WINEDEBUG", "-all"},
+          {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"}};
 }
 
 // One Wine prefix for the whole test program, made once, since making one
@@ -109,6 +118,16 @@ class WindowsProgram : public ::testing::Test {
     EXPECT_TRUE(session_->EndsWithin(kEndLimit, 0));
   }
 
+  // Title, the board drawn from `folder`'s art, Escape; the Wine server goes
+  // with the session.
+  void TitleBoardEscape(const fs::path& folder) {
+    ASSERT_NO_FATAL_FAILURE(StartAtTitle(folder));
+    BoardState board;
+    EXPECT_TRUE(session_->LeaveTitle(board));
+    EndWithEscape();
+    TearDown();
+  }
+
   // A copy of the unpacked folder to spoil.
   fs::path Copy() {
     const fs::path copy = scratch_.Path() / "tugdice";
@@ -120,24 +139,52 @@ class WindowsProgram : public ::testing::Test {
   testing::TempFolder scratch_;
 };
 
-TEST_F(WindowsProgram, TheZipHoldsTheProgramItsArtAndAReadmeWithTheLicences) {
+// The names of everything under `folder`, relative to it; none if it is not
+// there.
+std::set<std::string> Names(const fs::path& folder) {
   std::set<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(world->Folder())) {
-    names.insert(fs::relative(entry.path(), world->Folder()).generic_string());
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+    names.insert(fs::relative(entry.path(), folder).generic_string());
   }
-  const std::set<std::string> expected{"tugdice.exe",   "README.txt",    "art",          "art/blank.PNG",
-                                       "art/draw.PNG", "art/arrow.PNG", "art/list.txt"};
-  EXPECT_EQ(names, expected);
+  return names;
+}
+
+// Text as UTF-16 little-endian bytes, as Windows keeps it in files.
+std::string Utf16(std::string_view text) {
+  std::string bytes;
+  for (const char c : text) bytes += {c, '\0'};
+  return bytes;
+}
+
+TEST_F(WindowsProgram, TheZipHoldsTheProgramItsArtAReadmeAndTheLicences) {
+  const std::set<std::string> expected{"tugdice.exe",   "README.txt",    "LICENSE.txt",  "NOTICES.txt",
+                                       "art",           "art/blank.PNG", "art/draw.PNG", "art/arrow.PNG",
+                                       "art/list.txt"};
+  EXPECT_EQ(Names(world->Folder()), expected);
   for (const char* file : kArtFiles) {
     EXPECT_EQ(testing::ReadWholeFile(world->Folder() / "art" / file),
               testing::ReadWholeFile(fs::path(TUGDICE_ART_DIR) / file))
         << file;
   }
   const std::string readme = testing::ReadWholeFile(world->Folder() / "README.txt");
-  for (const char* part : {"tugdice.exe", "art\\list.txt", "Wine", "Windows 10", "Sam Lantinga",
-                           "PNG Reference Library", "Jean-loup Gailly and Mark Adler"}) {
+  for (const char* part : {"tugdice.exe", "art\\list.txt", "Wine", "Windows 10", "tugdice-windows-x86_64.msi",
+                           "\"UTF-8\" or \"ANSI\"", "Notepad's \"Unicode\"", "LICENSE.txt", "NOTICES.txt"}) {
     EXPECT_NE(readme.find(part), std::string::npos) << part;
   }
+  const std::string licence = testing::ReadWholeFile(world->Folder() / "LICENSE.txt");
+  EXPECT_NE(licence.find("MIT License\r\n\r\nCopyright (c) 2026 The tugdice developers"), std::string::npos);
+  // The notice of every part linked in: SDL2, libpng, zlib, winpthreads and
+  // the rest of the mingw-w64 run-time, and GCC's.
+  const std::string notices = testing::ReadWholeFile(world->Folder() / "NOTICES.txt");
+  for (const char* part : {"Sam Lantinga", "PNG Reference Library", "Jean-loup Gailly and Mark Adler",
+                           "winpthreads", "Lockless Inc.", "the mingw-w64 project", "Lucent Technologies",
+                           "GCC Runtime Library Exception"}) {
+    EXPECT_NE(notices.find(part), std::string::npos) << part;
+  }
+  const std::string exe = testing::ReadWholeFile(world->Folder() / "tugdice.exe");
+  EXPECT_NE(exe.find(Utf16("LegalCopyright")), std::string::npos);
+  EXPECT_NE(exe.find(Utf16("Copyright (c) 2026 The tugdice developers")), std::string::npos);
 }
 
 // The program stands alone: it imports only DLLs that Windows itself has (the
@@ -234,13 +281,124 @@ TEST_F(WindowsProgram, MissingArtABrokenPictureAndAFolderNamedListTxtAreLeftOut)
     SCOPED_TRACE(c.name);
     const fs::path folder = Copy();
     c.spoil(folder);
-    ASSERT_NO_FATAL_FAILURE(StartAtTitle(folder));
-    BoardState board;
-    EXPECT_TRUE(session_->LeaveTitle(board));
-    EndWithEscape();
-    TearDown();
+    ASSERT_NO_FATAL_FAILURE(TitleBoardEscape(folder));
     fs::remove_all(folder);
   }
+}
+
+
+// Where the installer puts things in the Wine prefix, for the user running
+// the tests (Wine names the user's folder after the Unix user), in the
+// prefix's own folders and as Windows names them.
+struct InstallPlaces {
+  fs::path programs;   // %LOCALAPPDATA%\Programs
+  fs::path folder;     // %LOCALAPPDATA%\Programs\tugdice
+  fs::path startMenu;  // the user's Start menu, Programs
+  std::string windowsFolder;
+};
+
+InstallPlaces Places() {
+  const passwd* user = getpwuid(geteuid());
+  const std::string name = user != nullptr ? user->pw_name : "root";
+  const fs::path profile = world->Prefix() / "drive_c/users" / name;
+  return {profile / "AppData/Local/Programs", profile / "AppData/Local/Programs/tugdice",
+          profile / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs",
+          "C:\\users\\" + name + "\\AppData\\Local\\Programs\\tugdice\\"};
+}
+
+// Each of these runs without a display, and ends its Wine server with it:
+// a program started later must start one that has its display.
+::testing::AssertionResult Msiexec(const std::string& action, const fs::path& package) {
+  const auto run = RunToEnd({{TUGDICE_WINE, "msiexec", action, package.string(), "/qn"}, package.parent_path(),
+                             world->Env(), {"DISPLAY"}},
+                            kWineBoot);
+  world->StopServer();
+  if (Succeeded(run)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "msiexec " << action << ": " << Output(run);
+}
+
+// How many products named tugdice the installed programs list.
+int InstalledTugdice() {
+  const auto listed =
+      RunToEnd({{TUGDICE_WINE, "uninstaller", "--list"}, world->Prefix(), world->Env(), {"DISPLAY"}}, kWineBoot);
+  world->StopServer();
+  EXPECT_TRUE(Succeeded(listed)) << Output(listed);
+  if (!listed) return -1;
+  std::istringstream lines(listed->output);
+  int count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    count += line.find("|||tugdice") != std::string::npos ? 1 : 0;
+  }
+  return count;
+}
+
+// Installed with msiexec, started as its Start-menu shortcut starts it (its
+// target in its working folder); the player's changed list is kept by a
+// newer version installed over it and is all that removal leaves; an
+// unchanged list is removed with the rest.
+TEST_F(WindowsProgram, TheInstallerInstallsForThePlayerKeepsTheirCommandsAndLeavesOnlyThem) {
+  const InstallPlaces places = Places();
+  // Wine removes the folders that an installer names before the files in
+  // them, so an empty %LOCALAPPDATA%\Programs would stay; it is the
+  // system's own folder of programs installed per user, there as soon as
+  // any is, so the test starts with it there.
+  fs::create_directories(places.programs);
+  const std::set<std::string> programsBefore = Names(places.programs);
+  const std::set<std::string> menuBefore = Names(places.startMenu);
+  ASSERT_FALSE(fs::exists(places.folder));
+
+  ASSERT_TRUE(Msiexec("/i", TUGDICE_WINDOWS_MSI));
+  EXPECT_EQ(InstalledTugdice(), 1);
+  EXPECT_EQ(Names(places.folder), Names(world->Folder()));
+  for (const std::string& name : Names(world->Folder())) {
+    if (!fs::is_regular_file(world->Folder() / name)) continue;
+    EXPECT_EQ(testing::ReadWholeFile(places.folder / name), testing::ReadWholeFile(world->Folder() / name)) << name;
+  }
+  const std::string play = testing::ReadWholeFile(places.startMenu / "tugdice.lnk");
+  EXPECT_NE(play.find(places.windowsFolder + "tugdice.exe"), std::string::npos);
+  EXPECT_NE(play.find(Utf16(places.windowsFolder)), std::string::npos) << "its working folder";
+  const std::string edit = testing::ReadWholeFile(places.startMenu / "Edit tugdice commands.lnk");
+  EXPECT_NE(edit.find("C:\\windows\\notepad.exe"), std::string::npos);
+  EXPECT_NE(edit.find(Utf16("\"" + places.windowsFolder + "art\\list.txt\"")), std::string::npos);
+
+  {
+    SCOPED_TRACE("started as its shortcut starts it");
+    ASSERT_NO_FATAL_FAILURE(TitleBoardEscape(places.folder));
+  }
+
+  // The player's own commands, then a newer version installed over them.
+  const std::string players = "Hold the ford\r\nBurn the bridge\r\nSend riders\r\n";
+  std::ofstream(places.folder / "art/list.txt", std::ios::binary | std::ios::trunc) << players;
+  const fs::path newer = scratch_.Path() / "tugdice-newer.msi";
+  const auto made = RunToEnd({{TUGDICE_WINDOWS_INSTALLER, world->Folder().string(), TUGDICE_FORGET_DEFAULT_LIST,
+                               TUGDICE_VERSION ".1", newer.string()},
+                              scratch_.Path(), {}, {}});
+  ASSERT_TRUE(Succeeded(made)) << Output(made);
+  ASSERT_TRUE(Msiexec("/i", newer));
+  EXPECT_EQ(InstalledTugdice(), 1) << "the newer version replaces the older one";
+  EXPECT_EQ(testing::ReadWholeFile(places.folder / "art/list.txt"), players);
+  {
+    SCOPED_TRACE("the newer version shows the player's commands");
+    ASSERT_NO_FATAL_FAILURE(TitleBoardEscape(places.folder));
+  }
+
+  ASSERT_TRUE(Msiexec("/x", newer));
+  EXPECT_EQ(InstalledTugdice(), 0);
+  std::set<std::string> programsLeft = programsBefore;
+  programsLeft.insert({"tugdice", "tugdice/art", "tugdice/art/list.txt"});
+  EXPECT_EQ(Names(places.programs), programsLeft);
+  EXPECT_EQ(testing::ReadWholeFile(places.folder / "art/list.txt"), players);
+  EXPECT_EQ(Names(places.startMenu), menuBefore);
+
+  // Installed and removed with the default list untouched: nothing is left.
+  fs::remove_all(places.folder);
+  ASSERT_TRUE(Msiexec("/i", TUGDICE_WINDOWS_MSI));
+  ASSERT_TRUE(Msiexec("/x", TUGDICE_WINDOWS_MSI));
+  EXPECT_EQ(InstalledTugdice(), 0);
+  EXPECT_EQ(Names(places.programs), programsBefore);
+  EXPECT_EQ(Names(places.startMenu), menuBefore);
+  world->StopServer();
+  EXPECT_EQ(testing::ReadWholeFile(world->Prefix() / "user.reg").find("Software\\\\tugdice"), std::string::npos);
 }
 
 }  // namespace

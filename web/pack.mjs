@@ -48,7 +48,7 @@ replaceOnce(/<link rel="apple-touch-icon"[^>]*>\n/, '');
 replaceOnce(/<script>\n\/\/ The WebAssembly fetched[^]*?<\/script>\n/, '');
 replaceOnce(/href="icons\/icon-32.png"/, `href="${dataUrl('image/png', read('icons/icon-32.png'))}"`);
 replaceOnce(/<link rel="stylesheet" href="page.css">/, () => `<style>\n${read('page.css').toString('utf8')}</style>`);
-replaceOnce(/<script src="list.js" defer><\/script>\n<script src="page.js" defer><\/script>\n<script src="tugdice.js" defer><\/script>\n/, '');
+replaceOnce(/(<script src="(list|page|tugdice).js" defer[^>]*><\/script>\n){3}/, '');
 // The scripts run where they stand, so they go after everything they use.
 replaceOnce(/<\/body>/, () => `<script>window.tugdicePack = ${scriptText(JSON.stringify(packData))};</script>\n` +
   `${scripts.join('\n')}\n</body>`);

@@ -227,7 +227,8 @@
   }
   function fetchArt(name) {
     if (pack) return Promise.resolve(pack.art[name] === undefined ? null : fromBase64(pack.art[name]));
-    return fetch(`art/${name}`).then((r) => (r.ok ? r.arrayBuffer() : null), () => null)
+    const early = window.tugdiceArt && window.tugdiceArt[name];
+    return (early || fetch(`art/${name}`)).then((r) => (r.ok ? r.arrayBuffer() : null), () => null)
       .then((b) => (b === null ? null : new Uint8Array(b)));
   }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -222,10 +223,11 @@ void TintBlit(const Blit& blit, const PixelTint& tint, TintMode mode) {
 // does have byte by byte products, so a channel is c * k / 255 computed
 // directly: for p = c * k, (p + 1 + (p >> 8)) >> 8 equals p / 255 rounded
 // down for every pair of bytes, and k = 255 keeps c. Without this the board
-// frame took 33 times as long as natively.
+// frame took 33 times as long as natively. The rounding average
+// (a + b + 1) >> 1 adds p, p >> 8 and the 1 in one step, so that sum shifted
+// by 8 is the average shifted by 7, one operation fewer per register.
 v128_t DivideBy255(v128_t products) {
-  const v128_t rounded = wasm_i16x8_add(wasm_i16x8_add(products, wasm_u16x8_shr(products, 8)), wasm_i16x8_splat(1));
-  return wasm_u16x8_shr(rounded, 8);
+  return wasm_u16x8_shr(wasm_u16x8_avgr(products, wasm_u16x8_shr(products, 8)), 7);
 }
 
 // Four pixels as they are shown: the colour bytes, tinted unless copied.
@@ -285,10 +287,54 @@ void TintBlit(const Blit& blit, const PixelTint& tint, TintMode mode) {
   }
 }
 
+// Tinting costs WebAssembly about three times what copying does, and a
+// picture is drawn in the same colour frame after frame. So each picture
+// keeps a copy of itself tinted by the last colour it was drawn in, made
+// again when the colour or its pixels change, and is drawn from it as a copy.
+// A tinted pixel is exactly the one the blit would show, with the picture's
+// alpha put back, so the copy blit shows the same pixels where it would.
+void MakeTintedCopy(const Picture& picture, const PixelTint& tint) {
+  TintedCopy& copy = picture.tinted;
+  const std::size_t count = picture.argb.size();
+  const std::uint32_t* src = picture.argb.data();
+  copy.argb.resize(count);
+  const v128_t k = wasm_i32x4_splat(static_cast<std::int32_t>(PackRgb(tint.colour)));
+  const v128_t alpha = wasm_i32x4_splat(static_cast<std::int32_t>(0xFF000000u));
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const v128_t pixels = wasm_v128_load(src + i);
+    wasm_v128_store(copy.argb.data() + i,
+                    wasm_v128_or(Tinted<TintMode::Multiply>(pixels, k), wasm_v128_and(pixels, alpha)));
+  }
+  for (; i < count; ++i) copy.argb[i] = tint.Apply(src[i]) | (src[i] & 0xFF000000u);
+  copy.source = src;
+  copy.pixels = count;
+  copy.colour = PackRgb(tint.colour);
+}
+
+// The pixels a picture is drawn from under a colour, and the colour they are
+// still to be tinted by: white for a tinted copy.
+std::pair<const std::uint32_t*, Rgb> BlitSource(const Picture& picture, Rgb colour) {
+  if (ModeFor(colour) == TintMode::Copy) return {picture.argb.data(), colour};
+  const TintedCopy& copy = picture.tinted;
+  if (copy.source != picture.argb.data() || copy.pixels != picture.argb.size() || copy.colour != PackRgb(colour)) {
+    MakeTintedCopy(picture, PixelTint::For(colour));
+  }
+  return {copy.argb.data(), Rgb{255, 255, 255}};
+}
+
 #else
 
 void TintBlit(const Blit& blit, const PixelTint& tint, TintMode) { TintBlitPlain(blit, tint); }
 
+#endif
+
+#if !defined(__wasm_simd128__)
+// Elsewhere pictures are tinted as they are drawn: a tinted copy of the
+// background would add a whole screen's memory to save little time.
+std::pair<const std::uint32_t*, Rgb> BlitSource(const Picture& picture, Rgb colour) {
+  return {picture.argb.data(), colour};
+}
 #endif
 
 // Largest r with r * r <= n.
@@ -529,10 +575,10 @@ void Canvas::DrawPicture(const Picture& picture, int x, int y) {
   const auto srcTop = static_cast<std::size_t>(rows.begin - static_cast<long long>(y));
   const auto srcLeft = static_cast<std::size_t>(cols.begin - static_cast<long long>(x));
   const auto stride = static_cast<std::size_t>(picture.width);
-  const Blit blit{picture.argb.data() + srcTop * stride + srcLeft, stride,
-                  Row(rows.begin) + cols.begin,
-                  cols.end - cols.begin, rows.end - rows.begin};
-  TintBlit(blit, PixelTint::For(color_), ModeFor(color_));
+  const auto [pixels, colour] = BlitSource(picture, color_);
+  const Blit blit{pixels + srcTop * stride + srcLeft, stride, Row(rows.begin) + cols.begin, cols.end - cols.begin,
+                  rows.end - rows.begin};
+  TintBlit(blit, PixelTint::For(colour), ModeFor(colour));
 }
 
 // Glyph pixels are opaque white, so tinted they show exactly the colour. Only

@@ -16,11 +16,33 @@ namespace tug {
 inline constexpr int kMaxPictureSide = 8192;
 inline constexpr long kMaxPicturePixels = 16'000'000;
 
+// A picture's pixels tinted by one colour, each keeping its alpha, where the
+// canvas keeps such a copy (canvas.cpp). It remembers the pixels it was made
+// from; a copy of the picture starts without one.
+struct TintedCopy {
+  std::vector<std::uint32_t> argb;
+  const std::uint32_t* source = nullptr;
+  std::size_t pixels = 0;
+  std::uint32_t colour = 0;  // 0xRRGGBB
+
+  TintedCopy() = default;
+  TintedCopy(const TintedCopy&) {}
+  TintedCopy& operator=(const TintedCopy&) {
+    *this = TintedCopy();
+    return *this;
+  }
+  TintedCopy(TintedCopy&&) = default;
+  TintedCopy& operator=(TintedCopy&&) = default;
+  ~TintedCopy() = default;
+};
+
+// Pictures are not changed once drawn: a tinted copy stands for them.
 struct Picture {
   int width = 0;
   int height = 0;
   // 0xAARRGGBB, row-major, width per row.
   std::vector<std::uint32_t> argb;
+  mutable TintedCopy tinted{};
 };
 
 // Decodes PNG bytes: 16-bit channels reduced to 8, palettes and low bit

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -52,7 +53,7 @@ TEST_F(ProgramTest, TitleLeftInItsThirdFrameGivesTheKnownFirstRoll) {
 }
 
 TEST_F(ProgramTest, MiddleButtonAndEscapeDoNotLeaveTheTitle) {
-  const char* inputs[] = {"down 3", "key escape", "move 500 750\ndown 1\nup 1\ndown 2\nup 2"};
+  const char* inputs[] = {"down 3", "key escape", "down 3\nup 3"};
   for (const char* input : inputs) {
     SCOPED_TRACE(input);
     const ReplayResult result = RunScript(std::string(input) + "\nframes 5\n");
@@ -61,6 +62,20 @@ TEST_F(ProgramTest, MiddleButtonAndEscapeDoNotLeaveTheTitle) {
     EXPECT_EQ(result.dieFaces, kStartDice);
     EXPECT_EQ(result.randomState, StateAfterDraws(2 * 6));
     EXPECT_EQ(result.order, "") << "no board frame, no order line";
+  }
+}
+
+// A press and its release taken in by one query (a tap, a click sent all at
+// once) count as the button held for one frame period: the title is left in
+// the frame that took them in, whichever button it was.
+TEST_F(ProgramTest, APressAndReleaseInsideOneFrameLeaveTheTitle) {
+  for (const char* button : {"1", "2"}) {
+    SCOPED_TRACE(button);
+    const ReplayResult result =
+        RunScript(std::string("frames 2\nmove 500 750\ndown ") + button + "\nup " + button + "\n");
+    EXPECT_EQ(result.titleFrames, 2);
+    EXPECT_EQ(result.boardFrames, 1);
+    EXPECT_EQ(result.dieFaces, kFirstRoll);
   }
 }
 
@@ -204,6 +219,25 @@ TEST_F(ProgramTest, HeldClickFreezesFramesUntilItsReleaseAndActsOnce) {
   ASSERT_EQ(presents.size(), 4u);
   EXPECT_GE(presents[3] - presents[2], 5 * kTicksPerSecond);
   EXPECT_EQ(result.randomState, StateAfterDraws(kDrawsBeforeBoard + 2 + 10));
+}
+
+// Clicks held from no time at all to several frames, 150 ms apart: four on
+// the minus zone of slider 1 step it down four times, and a click on Roll
+// right after them rolls once.
+TEST_F(ProgramTest, EveryClickActsWhateverItsHold) {
+  for (const char* hold : {"", "wait 1\n", "wait 5\n", "wait 20\n", "wait 80\n"}) {
+    SCOPED_TRACE(std::string("hold: ") + hold);
+    const std::string click = std::string("down 1\n") + hold + "up 1\nwait 150\n";
+    std::string script = std::string(kLeaveTitle) + "frames 1\n" + At(100, 663);
+    for (int i = 0; i < 4; ++i) script += click;
+    const ReplayResult stepped = RunScript(script + "frames 1\n");
+    EXPECT_EQ(stepped.sliderValues[0], 3);
+    EXPECT_EQ(stepped.randomState, StateAfterDraws(kDrawsBeforeBoard + stepped.boardFrames));
+
+    const ReplayResult rolled = RunScript(script + At(518, 748) + click + "frames 1\n");
+    EXPECT_EQ(rolled.randomState, StateAfterDraws(kDrawsBeforeBoard + rolled.boardFrames + 10)) << "one roll";
+    EXPECT_EQ(rolled.sliderValues[0], std::clamp(3 - rolled.dieFaces[0] + rolled.dieFaces[1], 0, 14));
+  }
 }
 
 TEST_F(ProgramTest, DraggedIntoAutoStartsItOnRelease) {

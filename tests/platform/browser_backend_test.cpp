@@ -22,6 +22,7 @@ struct FakePage {
   double frameMs = 1000.0 / 60;  // the page's animation frame period
   int frameWaits = 0;
   int eventWaits = 0;
+  double lastWaitTimeoutMs = 0;
   // Queued by the next wait for an event, as a user's action would be.
   std::vector<std::array<int, tug::kPageEventInts>> eventsDuringWait;
 };
@@ -54,11 +55,15 @@ int tug_page_take_events(int* events, int capacity) {
   }
   return n;
 }
-void tug_page_wait_event() {
+void tug_page_wait_event(double timeoutMs) {
   ++page.eventWaits;
+  page.lastWaitTimeoutMs = timeoutMs;
+  // With nothing to come, a bounded wait passes its whole time.
+  if (page.eventsDuringWait.empty() && timeoutMs >= 0) page.nowMs += timeoutMs;
   for (const auto& e : page.eventsDuringWait) page.queue.push_back(e);
   page.eventsDuringWait.clear();
 }
+double tug_page_now() { return page.nowMs; }
 }
 
 namespace tug {
@@ -237,6 +242,8 @@ TEST_F(BrowserBackendTest, ARunOfQuietQueriesWaitsForTheNextEvent) {
   InputState input;
   ASSERT_TRUE(backend.Open(input));
   input.ButtonDown(1);
+  // Pressed long before: its release is not held back.
+  page.nowMs = 1000;
   page.eventsDuringWait.push_back({kUp, 1, 2, 1});
   // What a wait for the button's release does: query, query, query...
   int queries = 0;
@@ -255,6 +262,27 @@ TEST_F(BrowserBackendTest, ARunOfQuietQueriesWaitsForTheNextEvent) {
     backend.Present(canvas, {});
   }
   EXPECT_EQ(page.eventWaits, 1);
+}
+
+// A press and its release queued together (a tap): the button counts as held
+// for one frame period from the query that took them in, and the wait for
+// its release sleeps until then, not until some later event.
+TEST_F(BrowserBackendTest, APressAndReleaseTogetherHoldTheButtonOneFramePeriod) {
+  BrowserBackend backend;
+  InputState input;
+  ASSERT_TRUE(backend.Open(input));
+  page.nowMs = 500;
+  page.queue.push_back({kDown, 100, 663, 1});
+  page.queue.push_back({kUp, 100, 663, 1});
+  backend.PumpEvents(input);
+  ASSERT_TRUE(input.MouseDown(1));
+  while (input.MouseDown(1)) {
+    backend.PumpEvents(input);
+    ASSERT_LE(page.eventWaits, 1) << "the wait slept past the release";
+  }
+  EXPECT_EQ(page.eventWaits, 1);
+  EXPECT_EQ(page.lastWaitTimeoutMs, 17);
+  EXPECT_GE(page.nowMs, 500 + 1000.0 / 60);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "browser_backend.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "screen_backend.hpp"
@@ -12,6 +13,13 @@ constexpr int kCentreX = kScreenWidth / 2;
 constexpr int kCentreY = kScreenHeight / 2;
 constexpr std::size_t kRgbaBytes = std::size_t{4} * kScreenWidth * kScreenHeight;
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
+
+// The input rules' clock: microseconds of the page's clock. A press counts as
+// held for at least one frame period, 1/60 s rounded up.
+constexpr InputTime kHoldPeriodUs = 16'667;
+constexpr double kUsPerMs = 1000.0;
+
+InputTime PageClock() { return static_cast<InputTime>(tug_page_now() * kUsPerMs); }
 
 // A canvas pixel 0x00RRGGBB as the bytes R, G, B, 255 read as one
 // little-endian word (WebAssembly is little-endian).
@@ -89,6 +97,7 @@ bool BrowserBackend::Open(InputState& input) {
   }
   input.ClearKeysAndButtons();
   input.PointerMoved(kCentreX, kCentreY);
+  input.SetHoldPeriod(kHoldPeriodUs);
   pacer_ = PagePacer{};
   quietPumps_ = 0;
   return true;
@@ -107,14 +116,25 @@ void BrowserBackend::Present(const Canvas& canvas, std::span<const Rect> changed
 }
 
 void BrowserBackend::PumpEvents(InputState& input) {
+  input.QueryAt(PageClock());
   if (TakeQueuedEvents(input)) {
     quietPumps_ = 0;
     return;
   }
   if (++quietPumps_ < kQuietPumpsBeforeWaiting) return;
-  tug_page_wait_event();
+  WaitForInput(input);
   quietPumps_ = 0;
+  input.QueryAt(PageClock());
   TakeQueuedEvents(input);
+}
+
+void BrowserBackend::WaitForInput(const InputState& input) {
+  constexpr double kNoBound = -1;
+  const auto release = input.NextRelease();
+  // Rounded up, so that the query after the wait finds the release due.
+  const double timeoutMs =
+      release ? std::ceil(static_cast<double>(std::max<InputTime>(*release - PageClock(), 0)) / kUsPerMs) : kNoBound;
+  tug_page_wait_event(timeoutMs);
 }
 
 bool BrowserBackend::TakeQueuedEvents(InputState& input) {

@@ -9,7 +9,8 @@
 //  - every present waits for an animation frame, at most 60 a second whatever
 //    the screen's refresh rate;
 //  - a run of input queries that finds nothing new (the program waiting for a
-//    button's release) waits for the page's next input event.
+//    button's release) waits for the page's next input event, or for a
+//    release that the input rules hold back.
 // Only the changed rectangles of a frame are put to the page's canvas.
 #include <array>
 #include <cstdint>
@@ -31,8 +32,11 @@ double tug_page_next_frame();
 // Moves up to `capacity` queued input events into `events`, kPageEventInts
 // numbers each; returns how many were moved.
 int tug_page_take_events(int* events, int capacity);
-// Waits until the page has queued an input event (at once if one is queued).
-void tug_page_wait_event();
+// Waits until the page has queued an input event (at once if one is queued),
+// or at most `timeoutMs` milliseconds when that is not negative.
+void tug_page_wait_event(double timeoutMs);
+// The page's clock (performance.now()), in milliseconds.
+double tug_page_now();
 }
 
 namespace tug {
@@ -93,6 +97,9 @@ class BrowserBackend final : public Backend {
  private:
   // Takes in every queued event; false when there was none.
   bool TakeQueuedEvents(InputState& input);
+  // Waits for the page's next input event, or until the answer to a query
+  // changes through a held-back release.
+  void WaitForInput(const InputState& input);
 
   std::vector<std::uint8_t> rgba_;
   std::vector<int> rects_;

@@ -152,10 +152,17 @@ mergeInto(LibraryManager.library, {
   },
 
   tug_page_wait_event__deps: ['$TugPage', '$Asyncify'],
-  tug_page_wait_event: function () {
+  tug_page_wait_event: function (timeoutMs) {
     return Asyncify.handleSleep(function (wakeUp) {
-      if (TugPage.queue.length > 0) wakeUp();
-      else TugPage.wake = wakeUp;
+      if (TugPage.queue.length > 0) return wakeUp();
+      // A negative timeout waits for an event alone.
+      var timer = timeoutMs >= 0 ? setTimeout(function () { TugPage.wake = null; wakeUp(); }, timeoutMs) : null;
+      TugPage.wake = function () {
+        if (timer !== null) clearTimeout(timer);
+        wakeUp();
+      };
     });
   },
+
+  tug_page_now: function () { return performance.now(); },
 });

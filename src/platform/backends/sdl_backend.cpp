@@ -41,6 +41,24 @@ constexpr auto kReadInterval = std::chrono::milliseconds(1);
 constexpr auto kSettleTime = std::chrono::milliseconds(500);
 constexpr auto kQuietPumpInterval = std::chrono::seconds(10);
 
+// The input rules' clock: nanoseconds of the steady clock. A press counts as
+// held for at least one frame period, 1/60 s rounded up.
+constexpr InputTime kHoldPeriodNs = (1'000'000'000 + FramePacer::kFramesPerSecond - 1) / FramePacer::kFramesPerSecond;
+
+InputTime InputClock(FramePacer::Clock::time_point time) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+}
+
+// How long a loop waiting for input may sleep at `now`: until a held-back
+// release is due at the latest, in whole milliseconds rounded up.
+int SleepMs(const InputState& input, FramePacer::Clock::time_point now) {
+  const auto release = input.NextRelease();
+  if (!release) return kLongestSleepMs;
+  const InputTime left = *release - InputClock(now);
+  constexpr InputTime kNsPerMs = 1'000'000;
+  return static_cast<int>(std::clamp<InputTime>((left + kNsPerMs - 1) / kNsPerMs, 0, kLongestSleepMs));
+}
+
 // SDL falls back to drivers that draw into memory when no screen can be had;
 // running on those would look like success with nothing shown.
 bool ShowsAScreen(const char* videoDriver) {
@@ -282,6 +300,7 @@ bool SdlBackend::Open(InputState& input) {
   SDL_WarpMouseInWindow(window_, view.x + CanvasToView(kCentreX, view.w, kScreenWidth),
                         view.y + CanvasToView(kCentreY, view.h, kScreenHeight));
   ResetInput(input);
+  input.SetHoldPeriod(kHoldPeriodNs);
   return true;
 }
 
@@ -355,7 +374,7 @@ void SdlBackend::Close() {
   driverPaces_ = false;
   pacer_ = FramePacer{};
   columnMap_.clear();
-  queriesSincePresent_ = 0;
+  quietQueries_ = 0;
   queueMayHoldEvents_ = true;
   lastRead_ = {};
   lastPump_ = {};
@@ -394,7 +413,7 @@ void SdlBackend::PlaceCanvas(Canvas& canvas) {
 // sends nothing but is still paced. A new or resized surface, or an uncovered
 // window, is painted whole.
 void SdlBackend::Present(const Canvas& canvas, std::span<const Rect> changed) {
-  queriesSincePresent_ = 0;
+  quietQueries_ = 0;
   if (window_ == nullptr) return;
   SDL_Surface* target = WindowSurface();
   const bool whole = target != nullptr && (repaintWhole_ || target != shownSurface_ || target->w != shownSize_.w ||
@@ -478,6 +497,7 @@ void SdlBackend::PumpEvents(InputState& input) {
   // its dozen questions within microseconds: they share one read, so an event
   // reaches the program at most a millisecond after it arrived.
   const auto now = FramePacer::Clock::now();
+  input.QueryAt(InputClock(now));
   if (now - lastRead_ >= kReadInterval) {
     lastRead_ = now;
     TakeInEvents(now);
@@ -495,14 +515,20 @@ void SdlBackend::PumpEvents(InputState& input) {
     queueMayHoldEvents_ = false;
   }
   // A frame asks a few dozen questions at most before it presents; far more
-  // with nothing presented is a loop waiting for input (a held button). Its
-  // next answer can only change with the next event, so sleep until one
-  // arrives instead of asking again at once. The bound lets SDL's own timed
-  // work (a focus change it holds back for a moment) still happen.
-  if (tookAny || ++queriesSincePresent_ <= kQueriesInAFrame) return;
-  const bool arrived = SDL_WaitEventTimeout(&event, kLongestSleepMs) == 1;
+  // in a row that find nothing new is a loop waiting for input (a held
+  // button). Its next answer can only change with the next event or a
+  // held-back release, so sleep until one of them instead of asking again at
+  // once. The bound lets SDL's own timed work (a focus change it holds back
+  // for a moment) still happen. The count starts again after every event and
+  // every sleep, so the questions the frame asks after the wait are answered
+  // at once.
+  if (tookAny) quietQueries_ = 0;
+  if (tookAny || ++quietQueries_ <= kQueriesInAFrame) return;
+  quietQueries_ = 0;
+  const bool arrived = SDL_WaitEventTimeout(&event, SleepMs(input, now)) == 1;
   lastRead_ = FramePacer::Clock::now();
   connection_.Forget();
+  input.QueryAt(InputClock(lastRead_));
   if (arrived) {
     TakeEvent(event, input);
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) TakeEvent(event, input);

@@ -134,7 +134,9 @@ class SdlBackend final : public Backend {
   FramePacer::Clock::time_point lastPump_{};  // when SDL last took in events
   FramePacer::Clock::time_point lastStir_{};  // when its connection last had something new
   X11ConnectionWatch connection_;
-  int queriesSincePresent_ = 0;  // input queries that found nothing new since the last present
+  // Input queries in a row that found nothing new, since the last present,
+  // event or sleep.
+  int quietQueries_ = 0;
   // SDL may have queued events since its queue was last emptied.
   bool queueMayHoldEvents_ = true;
 };

@@ -26,6 +26,7 @@ bool VirtualBackend::Open(InputState& input) {
   std::fill(lastFrame_.begin(), lastFrame_.end(), 0u);
   input.ClearKeysAndButtons();
   input.PointerMoved(kCentreX, kCentreY);
+  input.SetHoldPeriod(kTicksPerFrame);
   return true;
 }
 
@@ -51,6 +52,7 @@ void VirtualBackend::CopyRect(const Canvas& canvas, const Rect& rect) {
 }
 
 void VirtualBackend::PumpEvents(InputState& input) {
+  input.QueryAt(now_);
   while (next_ < steps_.size() && Due(steps_[next_])) {
     Apply(steps_[next_], input);
     ++next_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "click_checks.hpp"
 #include "program_session.hpp"
 
 namespace tug {
@@ -20,6 +21,7 @@ using testing::kButtonsY;
 using testing::kResetX;
 using testing::kRollX;
 using testing::ProgramSession;
+using testing::Rolled;
 
 // Escape ends the program within a second. Sanitizer builds scan the heap
 // for leaks on the way out, which takes some of that second by itself.
@@ -30,19 +32,6 @@ constexpr milliseconds kEscapeLimit{1000};
 #endif
 // Where only the exit status matters.
 constexpr milliseconds kEndLimit{10'000};
-
-// The slider values after one roll of `dice` from `before`: a free slider
-// moves by its right die minus its left die and stops at an end; a locked one
-// stays.
-std::array<int, kSliderCount> Rolled(const std::array<int, kSliderCount>& before,
-                                     const std::array<int, kDieCount>& dice) {
-  std::array<int, kSliderCount> after = before;
-  for (std::size_t k = 0; k < after.size(); ++k) {
-    if (before[k] == kLeftEnd || before[k] == kRightEnd) continue;
-    after[k] = std::clamp(before[k] + dice[2 * k + 1] - dice[2 * k], kLeftEnd, kRightEnd);
-  }
-  return after;
-}
 
 class RealProgram : public ::testing::Test {
  protected:
@@ -153,6 +142,16 @@ TEST_F(RealProgram, MinusAndPlusZonesMoveTheirMarkerByExactly57Pixels) {
     }
     EXPECT_EQ(board_.dice, before.dice);
   }
+  EndWithEscape();
+}
+
+// Holds from 80 ms down to none: every click acts, once, and shows within
+// 0.2 s of its release (two frames are usual; the bound leaves room for a
+// busy machine). Clicks 150 ms apart all act.
+TEST_F(RealProgram, EveryClickActsAndShowsWithinAFifthOfASecond) {
+  ASSERT_NO_FATAL_FAILURE(StartOnBoard());
+  ASSERT_NO_FATAL_FAILURE(testing::EveryHoldActs(*session_, board_, testing::kClickHoldsMs, milliseconds(200)));
+  ASSERT_NO_FATAL_FAILURE(testing::QuickSuccessionActs(*session_, board_));
   EndWithEscape();
 }
 

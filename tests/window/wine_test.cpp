@@ -21,6 +21,7 @@
 
 #include "folder_snapshot.hpp"
 #include "model.hpp"
+#include "click_checks.hpp"
 #include "program_session.hpp"
 
 namespace tug {
@@ -255,6 +256,20 @@ TEST_F(WindowsProgram, PlaysATurnFromTheUnpackedZipAndWritesNothingIntoItsFolder
   EndWithEscape();
   world->StopServer();
   hostile::ExpectSameFolder(before, hostile::TakeSnapshot(folder));
+}
+
+// Clicks answer at once under Wine too: held 20 ms or not at all, on a zone
+// and on Roll, each acts once and shows within a quarter of a second; clicks
+// 150 ms apart all act.
+TEST_F(WindowsProgram, EveryClickActsAtOnceHoweverShortAndHoweverSoonAfterTheLast) {
+  ASSERT_NO_FATAL_FAILURE(StartAtTitle(world->Folder()));
+  BoardState board;
+  ASSERT_TRUE(session_->LeaveTitle(board));
+  constexpr int kHolds[] = {20, 0};
+  ASSERT_NO_FATAL_FAILURE(testing::EveryHoldActs(*session_, board, kHolds, std::chrono::milliseconds(250)));
+  ASSERT_NO_FATAL_FAILURE(testing::QuickSuccessionActs(*session_, board));
+  EndWithEscape();
+  world->StopServer();
 }
 
 // Spoilt folders behave as on Linux: the board is what the Linux drawing code

@@ -51,8 +51,7 @@ InputTime InputClock(FramePacer::Clock::time_point time) {
 
 // How long a loop waiting for input may sleep at `now`: until a held-back
 // release is due at the latest, in whole milliseconds rounded up.
-int SleepMs(const InputState& input, FramePacer::Clock::time_point now) {
-  const auto release = input.NextRelease();
+int SleepMs(std::optional<InputTime> release, FramePacer::Clock::time_point now) {
   if (!release) return kLongestSleepMs;
   const InputTime left = *release - InputClock(now);
   constexpr InputTime kNsPerMs = 1'000'000;
@@ -519,16 +518,18 @@ void SdlBackend::PumpEvents(InputState& input) {
   // button). Its next answer can only change with the next event or a
   // held-back release, so sleep until one of them instead of asking again at
   // once. The bound lets SDL's own timed work (a focus change it holds back
-  // for a moment) still happen. The count starts again after every event and
-  // every sleep, so the questions the frame asks after the wait are answered
-  // at once.
+  // for a moment) still happen. The count starts again after an event or a
+  // release, so the questions the frame asks after the wait are answered at
+  // once.
   if (tookAny) quietQueries_ = 0;
   if (tookAny || ++quietQueries_ <= kQueriesInAFrame) return;
-  quietQueries_ = 0;
-  const bool arrived = SDL_WaitEventTimeout(&event, SleepMs(input, now)) == 1;
+  const std::optional<InputTime> release = input.NextRelease();
+  const bool arrived = SDL_WaitEventTimeout(&event, SleepMs(release, now)) == 1;
   lastRead_ = FramePacer::Clock::now();
   connection_.Forget();
-  input.QueryAt(InputClock(lastRead_));
+  const InputTime woke = InputClock(lastRead_);
+  input.QueryAt(woke);
+  if (arrived || (release && woke >= *release)) quietQueries_ = 0;
   if (arrived) {
     TakeEvent(event, input);
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) TakeEvent(event, input);

@@ -65,6 +65,13 @@ void InputState::FlushMouse() { buttons_.fill(Button{}); }
 
 bool InputState::MouseDown(int button) const { return ValidButton(button) && buttons_[button].down; }
 
+bool InputState::AnyButtonDown() const {
+  for (const Button& button : buttons_) {
+    if (button.down) return true;
+  }
+  return false;
+}
+
 int InputState::TakeKeyHits(int key) {
   if (!ValidKey(key)) return 0;
   const int hits = keyHits_[key];

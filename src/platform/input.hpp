@@ -50,6 +50,8 @@ class InputState {
   int MouseX() const { return x_; }
   int MouseY() const { return y_; }
   bool MouseDown(int button) const;
+  // Whether any mouse button counts as held.
+  bool AnyButtonDown() const;
   // Returns the key's hit count and resets it.
   int TakeKeyHits(int key);
 

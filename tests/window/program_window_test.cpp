@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <map>
+#include <filesystem>
+#include <thread>
+#include <fstream>
 
 #include "click_checks.hpp"
 #include "program_session.hpp"
@@ -152,6 +155,49 @@ TEST_F(RealProgram, EveryClickActsAndShowsWithinAFifthOfASecond) {
   ASSERT_NO_FATAL_FAILURE(StartOnBoard());
   ASSERT_NO_FATAL_FAILURE(testing::EveryHoldActs(*session_, board_, testing::kClickHoldsMs, milliseconds(200)));
   ASSERT_NO_FATAL_FAILURE(testing::QuickSuccessionActs(*session_, board_));
+  EndWithEscape();
+}
+
+// How often the process's threads have gone to sleep so far (the voluntary
+// switches of each thread's status): a program woken sixty times a second
+// sleeps as often.
+long Sleeps(pid_t pid) {
+  long total = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.starts_with("voluntary_ctxt_switches:")) total += std::stol(line.substr(line.find(':') + 1));
+    }
+  }
+  return total;
+}
+
+// At rest the program sleeps until input comes: on the title and on the board
+// it wakes far less than once a second, against sixty times before, and the
+// first clicks after the rest act at once.
+TEST_F(RealProgram, AtRestItSleepsAndTheFirstClickAfterActsAtOnce) {
+  constexpr auto kWatched = std::chrono::seconds(3);
+  // What a frame loop would do in that time is 180; SDL's own timed work, a
+  // focus change settling and the machine's doings leave some room.
+  constexpr long kMostSleeps = 15;
+  // Input settles within half a second; resting begins after that.
+  constexpr auto kSettle = milliseconds(800);
+  ASSERT_NO_FATAL_FAILURE(StartAtTitle());
+  const pid_t pid = session_->Process().Pid();
+  long before = Sleeps(pid);
+  std::this_thread::sleep_for(kWatched);
+  EXPECT_LT(Sleeps(pid) - before, kMostSleeps) << "on the title";
+
+  ASSERT_NO_FATAL_FAILURE(LeaveTitle());
+  std::this_thread::sleep_for(kSettle);
+  before = Sleeps(pid);
+  std::this_thread::sleep_for(kWatched);
+  EXPECT_LT(Sleeps(pid) - before, kMostSleeps) << "on the board";
+
+  constexpr int kFirstHolds[] = {0, 80};
+  ASSERT_NO_FATAL_FAILURE(testing::EveryHoldActs(*session_, board_, kFirstHolds, milliseconds(200)));
   EndWithEscape();
 }
 

@@ -23,6 +23,10 @@ struct FakePage {
   int frameWaits = 0;
   int eventWaits = 0;
   double lastWaitTimeoutMs = 0;
+  int rests = 0;
+  double restMs = 0;  // how long each rest lasts
+  // Queued by each rest in turn.
+  std::deque<std::vector<std::array<int, tug::kPageEventInts>>> eventsDuringRest;
   // Queued by the next wait for an event, as a user's action would be.
   std::vector<std::array<int, tug::kPageEventInts>> eventsDuringWait;
 };
@@ -64,6 +68,13 @@ void tug_page_wait_event(double timeoutMs) {
   page.eventsDuringWait.clear();
 }
 double tug_page_now() { return page.nowMs; }
+void tug_page_rest() {
+  ++page.rests;
+  page.nowMs += page.restMs;
+  if (page.eventsDuringRest.empty()) return;
+  for (const auto& e : page.eventsDuringRest.front()) page.queue.push_back(e);
+  page.eventsDuringRest.pop_front();
+}
 }
 
 namespace tug {
@@ -283,6 +294,35 @@ TEST_F(BrowserBackendTest, APressAndReleaseTogetherHoldTheButtonOneFramePeriod) 
   EXPECT_EQ(page.eventWaits, 1);
   EXPECT_EQ(page.lastWaitTimeoutMs, 17);
   EXPECT_GE(page.nowMs, 500 + 1000.0 / 60);
+}
+
+// After a frame that put nothing and took in no input the program rests: no
+// animation frame is asked for, pointer motion alone leaves it resting, a
+// press wakes it, and the frames that passed are counted from the page's
+// clock on the frames' grid.
+TEST_F(BrowserBackendTest, RestWaitsForInputAndCountsTheFramesThatPassed) {
+  BrowserBackend backend;
+  InputState input;
+  ASSERT_TRUE(backend.Open(input));
+  const Canvas canvas;
+  backend.Present(canvas, std::span<const Rect>(&kWholeScreen, 1));
+  EXPECT_EQ(backend.Rest(input), 0) << "the frame put something";
+  backend.Present(canvas, {});
+  const double lastFrameMs = page.nowMs;
+  const int frameWaits = page.frameWaits;
+  page.restMs = 500;
+  page.eventsDuringRest.push_back({{kPointer, 10, 20, 0}});
+  page.eventsDuringRest.push_back({{kPointer, 30, 40, 0}, {kDown, 50, 60, 1}});
+  const std::int64_t rested = backend.Rest(input);
+  EXPECT_EQ(page.rests, 2) << "the pointer's move left it resting";
+  EXPECT_EQ(page.frameWaits, frameWaits) << "no animation frame meanwhile";
+  EXPECT_EQ(rested, 60) << "a second";
+  EXPECT_GE(page.nowMs, lastFrameMs + 1000);
+  EXPECT_TRUE(input.MouseDown(1));
+  EXPECT_EQ(input.MouseX(), 50);
+  // The frame after the wake-up took in input: no rest after it.
+  backend.Present(canvas, {});
+  EXPECT_EQ(backend.Rest(input), 0);
 }
 
 }  // namespace

@@ -151,9 +151,11 @@ function waitFor(page, fn, arg) {
 const board = (page) => page.evaluate(() => tugdice.board());
 const frames = (page) => page.evaluate(() => tugdice.frames);
 
+// Waits for `count` more frames, or until the program rests: it then makes no
+// frames, each being the same as the last, until input comes.
 async function waitFrames(page, count) {
   const start = await frames(page);
-  await waitFor(page, (n) => tugdice.frames >= n, start + count);
+  await waitFor(page, (n) => tugdice.frames >= n || (Module.pageInput && Module.pageInput.resting()), start + count);
 }
 
 // Waits until the program has taken in every input event the page queued.

@@ -129,6 +129,19 @@ void ProgramSession::Click(int x, int y) {
   Xdotool({"mouseup", "1"});
 }
 
+long Sleeps(pid_t pid) {
+  long total = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.starts_with("voluntary_ctxt_switches:")) total += std::stol(line.substr(line.find(':') + 1));
+    }
+  }
+  return total;
+}
+
 TimedClick ProgramSession::ClickTimed(int x, int y, std::chrono::milliseconds hold, std::chrono::milliseconds limit) {
   using Clock = std::chrono::steady_clock;
   client_->MovePointer(x, y);

@@ -70,6 +70,11 @@ struct TimedClick {
   double keptWaitingMs = 0;
 };
 
+// How often the process's threads have gone to sleep so far (the voluntary
+// switches of each thread's status): a program woken sixty times a second
+// sleeps as often.
+long Sleeps(pid_t pid);
+
 class ProgramSession {
  public:
   // `launch` names the program, its folder and environment; DISPLAY is set

@@ -158,22 +158,6 @@ TEST_F(RealProgram, EveryClickActsAndShowsWithinAFifthOfASecond) {
   EndWithEscape();
 }
 
-// How often the process's threads have gone to sleep so far (the voluntary
-// switches of each thread's status): a program woken sixty times a second
-// sleeps as often.
-long Sleeps(pid_t pid) {
-  long total = 0;
-  std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-    std::ifstream status(task.path() / "status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.starts_with("voluntary_ctxt_switches:")) total += std::stol(line.substr(line.find(':') + 1));
-    }
-  }
-  return total;
-}
-
 // At rest the program sleeps until input comes: on the title and on the board
 // it wakes far less than once a second, against sixty times before, and the
 // first clicks after the rest act at once.
@@ -186,15 +170,15 @@ TEST_F(RealProgram, AtRestItSleepsAndTheFirstClickAfterActsAtOnce) {
   constexpr auto kSettle = milliseconds(800);
   ASSERT_NO_FATAL_FAILURE(StartAtTitle());
   const pid_t pid = session_->Process().Pid();
-  long before = Sleeps(pid);
+  long before = testing::Sleeps(pid);
   std::this_thread::sleep_for(kWatched);
-  EXPECT_LT(Sleeps(pid) - before, kMostSleeps) << "on the title";
+  EXPECT_LT(testing::Sleeps(pid) - before, kMostSleeps) << "on the title";
 
   ASSERT_NO_FATAL_FAILURE(LeaveTitle());
   std::this_thread::sleep_for(kSettle);
-  before = Sleeps(pid);
+  before = testing::Sleeps(pid);
   std::this_thread::sleep_for(kWatched);
-  EXPECT_LT(Sleeps(pid) - before, kMostSleeps) << "on the board";
+  EXPECT_LT(testing::Sleeps(pid) - before, kMostSleeps) << "on the board";
 
   constexpr int kFirstHolds[] = {0, 80};
   ASSERT_NO_FATAL_FAILURE(testing::EveryHoldActs(*session_, board_, kFirstHolds, milliseconds(200)));

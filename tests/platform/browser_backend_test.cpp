@@ -24,6 +24,7 @@ struct FakePage {
   int eventWaits = 0;
   double lastWaitTimeoutMs = 0;
   int rests = 0;
+  double restedReported = 0;  // frames the page was told were rested
   double restMs = 0;  // how long each rest lasts
   // Queued by each rest in turn.
   std::deque<std::vector<std::array<int, tug::kPageEventInts>>> eventsDuringRest;
@@ -68,6 +69,7 @@ void tug_page_wait_event(double timeoutMs) {
   page.eventsDuringWait.clear();
 }
 double tug_page_now() { return page.nowMs; }
+void tug_page_rested(double count) { page.restedReported += count; }
 void tug_page_rest() {
   ++page.rests;
   page.nowMs += page.restMs;
@@ -317,6 +319,7 @@ TEST_F(BrowserBackendTest, RestWaitsForInputAndCountsTheFramesThatPassed) {
   EXPECT_EQ(page.rests, 2) << "the pointer's move left it resting";
   EXPECT_EQ(page.frameWaits, frameWaits) << "no animation frame meanwhile";
   EXPECT_EQ(rested, 60) << "a second";
+  EXPECT_EQ(page.restedReported, 60) << "told to the page";
   EXPECT_GE(page.nowMs, lastFrameMs + 1000);
   EXPECT_TRUE(input.MouseDown(1));
   EXPECT_EQ(input.MouseX(), 50);

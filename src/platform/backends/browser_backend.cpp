@@ -139,7 +139,9 @@ std::int64_t BrowserBackend::Rest(InputState& input) {
   }
   inputThisFrame_ = true;
   quietPumps_ = 0;
-  return pacer_.PassFramesUntil(tug_page_now());
+  const std::int64_t rested = pacer_.PassFramesUntil(tug_page_now());
+  tug_page_rested(static_cast<double>(rested));
+  return rested;
 }
 
 void BrowserBackend::PumpEvents(InputState& input) {

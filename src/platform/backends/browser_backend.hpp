@@ -43,6 +43,9 @@ double tug_page_now();
 // Waits until the page has queued an input event (at once if one is queued),
 // with no animation frame asked for meanwhile: the program rests.
 void tug_page_rest();
+// Tells the page that the program rested through `count` frames, presented
+// as the same as the last.
+void tug_page_rested(double count);
 }
 
 namespace tug {

@@ -173,6 +173,11 @@ mergeInto(LibraryManager.library, {
 
   tug_page_now: function () { return performance.now(); },
 
+  tug_page_rested__deps: ['$TugPage'],
+  tug_page_rested: function (count) {
+    if (Module.onRested) Module.onRested(count);
+  },
+
   // Like a wait for an event, but marked as rest for the page to see; no
   // animation frame is asked for meanwhile.
   tug_page_rest__deps: ['$TugPage', '$Asyncify'],

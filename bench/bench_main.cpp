@@ -24,7 +24,7 @@ struct Peer {
 };
 constexpr const char* kColdBaseline = "BM_BaselineMemsetMemcpyCold";
 constexpr const char* kWholePresented = "BM_PresentedBoardFrame/whole";
-constexpr std::array<Peer, 14> kPeers{{
+constexpr std::array<Peer, 15> kPeers{{
     {"BM_Frame/board", "BM_BoardFrameSdlSoftwareRenderer"},
     {"BM_BaselineMemsetMemcpyCold", kFrameBaseline},
     {"BM_PresentedBoardFrame/nothing_changes", kWholePresented},
@@ -35,6 +35,7 @@ constexpr std::array<Peer, 14> kPeers{{
     {"BM_PresentedBoardFrame/roll_cold", kColdBaseline},
     {"BM_PresentedBoardFrame/whole_cold", kColdBaseline},
     {"BM_AutoRollLongestRun", "BM_RollDiceOnly"},
+    {"BM_SkipAnHourOfDraws", "BM_DrawAnHourOneAtATime"},
     {"BM_ReadCommandList1MB/one_line", "BM_ReadFileWhole1MB"},
     {"BM_ReadCommandList1MB/ten_lines", "BM_ReadFileWhole1MB"},
     {"BM_ReadCommandList1MB/short_lines", "BM_ReadFileWhole1MB"},
@@ -49,12 +50,13 @@ struct Goal {
   double limit;
   const char* wording;
 };
-constexpr std::array<Goal, 4> kGoals{{
+constexpr std::array<Goal, 5> kGoals{{
     {"BM_Frame/board", kFrameBaseline, 2.0, "board frame within 2x memset+memcpy of a frame"},
     {"BM_PresentedBoardFrame/nothing_changes", kFrameBaseline, 0.1,
      "a board frame that changes nothing within a tenth of memset+memcpy"},
     {"BM_Frame/board", "BM_BoardFrameSdlSoftwareRenderer", 1.0, "board frame faster than SDL2's software renderer"},
     {"BM_AutoRollLongestRun", nullptr, 0.5e-3, "longest automatic roll under 0.5 ms"},
+    {"BM_SkipAnHourOfDraws", nullptr, 10e-6, "an hour of rested frames' draws in one jump under 10 us"},
 }};
 
 class RatioReporter : public benchmark::ConsoleReporter {

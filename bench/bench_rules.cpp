@@ -37,4 +37,25 @@ void BM_RollDiceOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_RollDiceOnly)->Unit(benchmark::kMicrosecond);
 
+// An hour of rested board frames, one draw each, made in one jump; beside
+// the same draws made one at a time, which is what making the frames would
+// have cost the random source alone.
+constexpr std::int64_t kHourOfBoardFrames = 60 * 60 * 60;
+
+void BM_SkipAnHourOfDraws(benchmark::State& state) {
+  for (auto _ : state) {
+    tug::SkipRandomDraws(kHourOfBoardFrames);
+    benchmark::DoNotOptimize(tug::randomState);
+  }
+}
+BENCHMARK(BM_SkipAnHourOfDraws)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawAnHourOneAtATime(benchmark::State& state) {
+  for (auto _ : state) {
+    for (std::int64_t i = 0; i < kHourOfBoardFrames; ++i) tug::RandomUnit();
+    benchmark::DoNotOptimize(tug::randomState);
+  }
+}
+BENCHMARK(BM_DrawAnHourOneAtATime)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

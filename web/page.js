@@ -261,6 +261,12 @@
       }
       if (status.firstFrameAt === null) status.firstFrameAt = performance.now();
     },
+    // Frames the program rested through: presented as the same as the last.
+    onRested(count) {
+      status.frames += count;
+      const board = status.board();
+      if (board && board.phase === 'title') status.titleFrames += count;
+    },
     onRuntimeInitialized: () => {
       status.readyAt = performance.now();
       runtimeReady();

@@ -18,6 +18,9 @@ namespace {
 
 constexpr int kLeftButton = 1;
 constexpr int kRightButton = 2;
+// The random draws each frame makes: the title's two, the board's one.
+constexpr int kTitleFrameDraws = 2;
+constexpr int kBoardFrameDraws = 1;
 
 struct TitleLine {
   int x;
@@ -77,6 +80,12 @@ bool TitleLeft() {
   return KeyHit(kKeyEnter) != 0;
 }
 
+// Once a frame showed nothing new with no input come, the frames after it
+// would be the same until input comes, but for their random draws: the
+// program sleeps instead, and makes the draws of the frames it rested in one
+// jump.
+void RestAfterFlip(int drawsPerFrame) { SkipRandomDraws(drawsPerFrame * RestUntilInput()); }
+
 // The frame in which the title is left is drawn but never presented.
 void RunTitleScreen() {
   for (;;) {
@@ -86,6 +95,7 @@ void RunTitleScreen() {
     DrawTitleLines();
     if (TitleLeft()) return;
     Flip();
+    RestAfterFlip(kTitleFrameDraws);
   }
 }
 
@@ -127,7 +137,10 @@ void DrawBoardFrame() {
 }
 
 void RunBoardLoop() {
-  while (KeyHit(kKeyEscape) == 0) DrawBoardFrame();
+  while (KeyHit(kKeyEscape) == 0) {
+    DrawBoardFrame();
+    RestAfterFlip(kBoardFrameDraws);
+  }
 }
 
 }  // namespace

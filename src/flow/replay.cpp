@@ -184,6 +184,7 @@ ReplayResult RunReplay(std::vector<Step> steps, const ReplayOptions& options) {
   CollectModel(result);
   result.closeRequests = backend.CloseRequests();
   result.endTime = backend.Now();
+  result.restedFrames = backend.RestedFrames();
   result.lastFrame = backend.LastFrame();
   return result;
 }

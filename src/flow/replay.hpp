@@ -62,6 +62,7 @@ struct ReplayResult {
   std::string order;  // as last drawn; empty when no board frame drew it
   int closeRequests = 0;
   Ticks endTime = 0;  // the virtual time at which the run ended
+  std::int64_t restedFrames = 0;  // frames presented while the program rested (not in the report)
   std::vector<std::uint32_t> lastFrame;  // 1024 x 768, 0x00RRGGBB
 };
 

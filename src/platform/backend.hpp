@@ -1,6 +1,7 @@
 #pragma once
 // The one seam between the program and the outside world: a real screen
 // (SDL2) or a virtual one for tests.
+#include <cstdint>
 #include <span>
 
 #include "canvas.hpp"
@@ -28,6 +29,14 @@ class Backend {
   virtual void PlaceCanvas(Canvas&) {}
   // Takes in every pending input event.
   virtual void PumpEvents(InputState& input) = 0;
+  // Called right after a Present, with no mouse button held. When that frame
+  // showed nothing new and took in no input but pointer motion, every frame
+  // after it would be the same until input comes; then sleeps until input
+  // that can change what the program reads or shows (a button, a key, the
+  // focus, a close request), taking in what comes meanwhile, and returns how
+  // many frame periods passed since that present: frames that stand as
+  // presented, each the same as the last. Returns 0 at once otherwise.
+  virtual std::int64_t Rest(InputState&) { return 0; }
 };
 
 }  // namespace tug

@@ -8,17 +8,39 @@ bool ValidKey(int key) { return key >= 0 && key < kKeyCount; }
 
 }  // namespace
 
+void InputState::QueryAt(InputTime now) {
+  now_ = now;
+  for (Button& button : buttons_) {
+    if (button.releasePending && now >= button.heldUntil) button = Button{};
+  }
+}
+
+std::optional<InputTime> InputState::NextRelease() const {
+  std::optional<InputTime> next;
+  for (const Button& button : buttons_) {
+    if (button.releasePending && (!next || button.heldUntil < *next)) next = button.heldUntil;
+  }
+  return next;
+}
+
 void InputState::PointerMoved(int x, int y) {
   x_ = x;
   y_ = y;
 }
 
 void InputState::ButtonDown(int button) {
-  if (ValidButton(button)) buttons_[button] = true;
+  if (!ValidButton(button)) return;
+  buttons_[button] = Button{true, false, now_ + holdPeriod_};
 }
 
 void InputState::ButtonUp(int button) {
-  if (ValidButton(button)) buttons_[button] = false;
+  if (!ValidButton(button)) return;
+  Button& state = buttons_[button];
+  if (state.down && now_ < state.heldUntil) {
+    state.releasePending = true;
+  } else {
+    state = Button{};
+  }
 }
 
 void InputState::KeyDown(int key, bool repeat) {
@@ -34,14 +56,21 @@ void InputState::KeyUp(int key) {
 }
 
 void InputState::ClearKeysAndButtons() {
-  buttons_.fill(false);
+  FlushMouse();
   keysDown_.fill(false);
   keyHits_.fill(0);
 }
 
-void InputState::FlushMouse() { buttons_.fill(false); }
+void InputState::FlushMouse() { buttons_.fill(Button{}); }
 
-bool InputState::MouseDown(int button) const { return ValidButton(button) && buttons_[button]; }
+bool InputState::MouseDown(int button) const { return ValidButton(button) && buttons_[button].down; }
+
+bool InputState::AnyButtonDown() const {
+  for (const Button& button : buttons_) {
+    if (button.down) return true;
+  }
+  return false;
+}
 
 int InputState::TakeKeyHits(int key) {
   if (!ValidKey(key)) return 0;

@@ -7,6 +7,7 @@ namespace {
 
 Backend* activeBackend = nullptr;
 bool damageTracking = true;
+bool resting = true;
 
 Canvas& CanvasStorage() {
   static Canvas canvas;
@@ -40,6 +41,8 @@ void SetDamageTracking(bool on) {
   UpdateRecording();
 }
 
+void SetResting(bool on) { resting = on; }
+
 Canvas& TheCanvas() { return Recorder().HandOut(); }
 
 InputState& TheInput() {
@@ -58,6 +61,11 @@ void Flip() {
   if (activeBackend != nullptr) activeBackend->PlaceCanvas(CanvasStorage());
   const std::span<const Rect> changed = Recorder().EndFrame();
   if (activeBackend != nullptr) activeBackend->Present(CanvasStorage(), changed);
+}
+
+std::int64_t RestUntilInput() {
+  if (!resting || activeBackend == nullptr || TheInput().AnyButtonDown()) return 0;
+  return activeBackend->Rest(TheInput());
 }
 
 void SetColor(int r, int g, int b) { Recorder().SetColor(r, g, b); }

@@ -1,6 +1,7 @@
 #pragma once
 // The free functions the program calls. They draw on the one canvas and read
 // the one input state, forwarding to the active backend.
+#include <cstdint>
 #include <string_view>
 
 #include "backend.hpp"
@@ -19,6 +20,10 @@ void UseBackend(Backend* backend);
 // a frame must then live until the frame's Flip, the next Cls or a call of
 // TheCanvas().
 void SetDamageTracking(bool on);
+// On by default: after a frame that showed nothing new, the program may rest
+// until input comes (RestUntilInput). Off, every frame is made; the tests
+// use it to check that both ways give the same runs.
+void SetResting(bool on);
 // The canvas with everything drawn so far on it. What is done to it through
 // this reference is not tracked, so the frame under way is presented whole.
 Canvas& TheCanvas();
@@ -38,6 +43,12 @@ void DrawOval(int x, int y, int w, int h);
 void DrawPicture(const Picture* picture, int x, int y);
 // Returns where the next character would go (see Canvas::DrawText).
 int DrawText(std::string_view text, int x, int y);
+
+// Right after a Flip: when that frame showed nothing new, took in no input and
+// no mouse button is held, every later frame would show the same until input
+// comes. Sleeps until then and returns how many frame periods passed: frames
+// that stand as presented, each the same as the last. 0 otherwise.
+std::int64_t RestUntilInput();
 
 // Each query first takes in the pending input events.
 int MouseX();

@@ -34,6 +34,11 @@ void RestoreModelStartValues();
 double RandomUnit();
 // A uniform integer between the bounds, in either order; always two generator steps.
 std::int32_t RandomInt(std::int32_t low, std::int32_t high);
+// Advances the random source as `draws` draws would (any number, 0 and more),
+// in one jump: n generator steps multiply the state by 48271^n modulo
+// 2^31 - 1, a power made by repeated squaring. A frame that is rested rather
+// than run makes its draws this way.
+void SkipRandomDraws(std::int64_t draws);
 
 void RollDice();
 void ApplyDice();

@@ -27,7 +27,33 @@ std::int32_t NextState(std::int32_t state) {
   return static_cast<std::int32_t>(next);
 }
 
+// a * b mod (2^31 - 1) for a and b below 2^31: the product fits in 62 bits.
+std::uint64_t MultiplyModulo(std::uint64_t a, std::uint64_t b) { return a * b % kModulus; }
+
+// 48271^steps mod (2^31 - 1), by repeated squaring: one squaring and at most
+// one multiplication per bit of `steps`.
+std::uint64_t MultiplierPower(std::uint64_t steps) {
+  std::uint64_t power = 1;
+  for (std::uint64_t square = kMultiplier; steps != 0; steps >>= 1, square = MultiplyModulo(square, square)) {
+    if ((steps & 1) != 0) power = MultiplyModulo(power, square);
+  }
+  return power;
+}
+
+// The generator's states repeat after this many steps: 48271 generates every
+// residue from 1 to 2^31 - 2.
+constexpr std::uint64_t kPeriodSteps = kModulus - 1;
+constexpr int kStepsPerDraw = 2;
+
 }  // namespace
+
+void SkipRandomDraws(std::int64_t draws) {
+  if (draws <= 0) return;
+  // Reduced by the period first, so that twice the count cannot overflow.
+  const std::uint64_t steps = static_cast<std::uint64_t>(draws) % kPeriodSteps * kStepsPerDraw;
+  const auto state = static_cast<std::uint64_t>(static_cast<std::uint32_t>(randomState));
+  randomState = static_cast<std::int32_t>(MultiplyModulo(state, MultiplierPower(steps)));
+}
 
 // 27 bits of the first state above 26 bits of the second fill the 53 bits
 // of a double's mantissa exactly.

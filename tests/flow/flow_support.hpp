@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "model.hpp"
+#include "platform.hpp"
 #include "replay.hpp"
 
 namespace tug::flowtest {
@@ -46,11 +47,30 @@ class InScratchFolder : public ::testing::Test {
   std::filesystem::path folder_;
 };
 
-// Runs the program on the steps of a replay script.
+// Two runs of one script must not differ in anything the program reads or
+// shows, nor in when they end.
+inline void ExpectSameRun(const ReplayResult& expected, const ReplayResult& actual) {
+  EXPECT_EQ(FormatReplayReport(expected), FormatReplayReport(actual));
+  EXPECT_EQ(expected.exitStatus, actual.exitStatus);
+  EXPECT_EQ(expected.closeRequests, actual.closeRequests);
+  EXPECT_EQ(expected.endTime, actual.endTime);
+  EXPECT_TRUE(expected.lastFrame == actual.lastFrame) << "the last frames differ";
+}
+
+// Runs the program on the steps of a replay script, resting after frames that
+// show nothing new; and once more making every frame, which must come to the
+// same run. The hook after every present is called in the resting run only.
 inline ReplayResult RunScript(std::string_view script, const ReplayOptions& options = {}) {
   ParsedScript parsed = ParseScript(script);
   EXPECT_FALSE(parsed.error.has_value()) << parsed.error->line << ": " << parsed.error->message;
-  return RunReplay(std::move(parsed.steps), options);
+  ReplayOptions unhooked = options;
+  unhooked.onPresent = nullptr;
+  SetResting(false);
+  const ReplayResult everyFrame = RunReplay(parsed.steps, unhooked);
+  SetResting(true);
+  ReplayResult rested = RunReplay(std::move(parsed.steps), options);
+  ExpectSameRun(everyFrame, rested);
+  return rested;
 }
 
 // Only the number of draws decides the random state: two per title frame, ten

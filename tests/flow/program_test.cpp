@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -52,7 +54,7 @@ TEST_F(ProgramTest, TitleLeftInItsThirdFrameGivesTheKnownFirstRoll) {
 }
 
 TEST_F(ProgramTest, MiddleButtonAndEscapeDoNotLeaveTheTitle) {
-  const char* inputs[] = {"down 3", "key escape", "move 500 750\ndown 1\nup 1\ndown 2\nup 2"};
+  const char* inputs[] = {"down 3", "key escape", "down 3\nup 3"};
   for (const char* input : inputs) {
     SCOPED_TRACE(input);
     const ReplayResult result = RunScript(std::string(input) + "\nframes 5\n");
@@ -61,6 +63,20 @@ TEST_F(ProgramTest, MiddleButtonAndEscapeDoNotLeaveTheTitle) {
     EXPECT_EQ(result.dieFaces, kStartDice);
     EXPECT_EQ(result.randomState, StateAfterDraws(2 * 6));
     EXPECT_EQ(result.order, "") << "no board frame, no order line";
+  }
+}
+
+// A press and its release taken in by one query (a tap, a click sent all at
+// once) count as the button held for one frame period: the title is left in
+// the frame that took them in, whichever button it was.
+TEST_F(ProgramTest, APressAndReleaseInsideOneFrameLeaveTheTitle) {
+  for (const char* button : {"1", "2"}) {
+    SCOPED_TRACE(button);
+    const ReplayResult result =
+        RunScript(std::string("frames 2\nmove 500 750\ndown ") + button + "\nup " + button + "\n");
+    EXPECT_EQ(result.titleFrames, 2);
+    EXPECT_EQ(result.boardFrames, 1);
+    EXPECT_EQ(result.dieFaces, kFirstRoll);
   }
 }
 
@@ -204,6 +220,85 @@ TEST_F(ProgramTest, HeldClickFreezesFramesUntilItsReleaseAndActsOnce) {
   ASSERT_EQ(presents.size(), 4u);
   EXPECT_GE(presents[3] - presents[2], 5 * kTicksPerSecond);
   EXPECT_EQ(result.randomState, StateAfterDraws(kDrawsBeforeBoard + 2 + 10));
+}
+
+// Clicks held from no time at all to several frames, 150 ms apart: four on
+// the minus zone of slider 1 step it down four times, and a click on Roll
+// right after them rolls once.
+TEST_F(ProgramTest, EveryClickActsWhateverItsHold) {
+  for (const char* hold : {"", "wait 1\n", "wait 5\n", "wait 20\n", "wait 80\n"}) {
+    SCOPED_TRACE(std::string("hold: ") + hold);
+    const std::string click = std::string("down 1\n") + hold + "up 1\nwait 150\n";
+    std::string script = std::string(kLeaveTitle) + "frames 1\n" + At(100, 663);
+    for (int i = 0; i < 4; ++i) script += click;
+    const ReplayResult stepped = RunScript(script + "frames 1\n");
+    EXPECT_EQ(stepped.sliderValues[0], 3);
+    EXPECT_EQ(stepped.randomState, StateAfterDraws(kDrawsBeforeBoard + stepped.boardFrames));
+
+    const ReplayResult rolled = RunScript(script + At(518, 748) + click + "frames 1\n");
+    EXPECT_EQ(rolled.randomState, StateAfterDraws(kDrawsBeforeBoard + rolled.boardFrames + 10)) << "one roll";
+    EXPECT_EQ(rolled.sliderValues[0], std::clamp(3 - rolled.dieFaces[0] + rolled.dieFaces[1], 0, 14));
+  }
+}
+
+// Long pauses, from seconds to an hour, before a press, Enter or Escape: the
+// program rests through them (RunScript checks that a run making every frame
+// comes to the same), and the first input after the pause acts as it would.
+TEST_F(ProgramTest, LongPausesAreRestedAndTheInputAfterThemActs) {
+  const std::string hour = "wait 600000\nwait 600000\nwait 600000\nwait 600000\nwait 600000\nwait 600000\n";
+  struct Case {
+    const char* name;
+    std::string script;
+    std::int64_t restedAtLeast;  // frames
+  };
+  const std::string board = std::string(kLeaveTitle) + "frames 1\n";
+  const Case cases[] = {
+      {"two seconds on the title, then Enter", "wait 2000\nkey enter\nframes 1\n", 100},
+      {"an hour on the title, then a click", hour + "down 1\nup 1\n", 215'000},
+      {"five seconds on the board, then Roll", board + "wait 5000\n" + At(518, 748) + "down 1\nup 1\nframes 2\n", 290},
+      {"ten minutes on the board, then a minus click", board + "wait 600000\n" + At(100, 663) + "down 1\nwait 50\nup 1\nframes 2\n",
+       35'900},
+      {"half a minute on the board, then Escape", board + "wait 30000\nkey escape\nframes 5\n", 1790},
+      {"Escape on the title, a minute, then Enter", "key escape\nwait 60000\nkey enter\nframes 5\n", 3590},
+      {"a click, ten seconds, a click", board + At(100, 663) + "down 1\nup 1\nwait 10000\ndown 1\nup 1\nframes 2\n",
+       590},
+      {"pointer moves during the pause", board + "wait 3000\nmove 10 10\nwait 3000\n" + At(940, 663) +
+                                             "down 1\nup 1\nframes 2\n", 350},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReplayResult result = RunScript(c.script);
+    EXPECT_GE(result.restedFrames, c.restedAtLeast);
+  }
+}
+
+// Scripts made at random, with pauses between their steps: resting changes
+// nothing in any of them (RunScript runs each both ways).
+TEST_F(ProgramTest, RandomScriptsRunTheSameRestingOrNot) {
+  std::mt19937 random(20261216);
+  const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const std::string points[] = {At(100, 663), At(940, 143), At(518, 748), At(686, 748), At(372, 748), At(500, 300)};
+  for (int run = 0; run < 20; ++run) {
+    std::string script;
+    for (int step = pick(3, 25); step > 0; --step) {
+      switch (pick(0, 9)) {
+        case 0: script += "wait " + std::to_string(pick(0, 3000)) + "\n"; break;
+        case 1: script += "frames " + std::to_string(pick(0, 4)) + "\n"; break;
+        case 2: script += points[pick(0, 5)]; break;
+        case 3: script += "down 1\n"; break;
+        case 4: script += "up 1\n"; break;
+        case 5: script += pick(0, 3) == 0 ? "key escape\n" : "key enter\n"; break;
+        case 6: script += pick(0, 1) == 0 ? "unfocus\n" : "focus\n"; break;
+        case 7: script += "down " + std::to_string(pick(2, 3)) + "\nup " + std::to_string(pick(2, 3)) + "\n"; break;
+        case 8: script += "close\n"; break;
+        default: script += "wait " + std::to_string(pick(0, 40)) + "\n"; break;
+      }
+    }
+    // Released at the end, so that no run is held in a wait until its grace time.
+    script += "up 1\nframes 2\n";
+    SCOPED_TRACE(script);
+    RunScript(script);
+  }
 }
 
 TEST_F(ProgramTest, DraggedIntoAutoStartsItOnRelease) {

@@ -22,6 +22,12 @@ struct FakePage {
   double frameMs = 1000.0 / 60;  // the page's animation frame period
   int frameWaits = 0;
   int eventWaits = 0;
+  double lastWaitTimeoutMs = 0;
+  int rests = 0;
+  double restedReported = 0;  // frames the page was told were rested
+  double restMs = 0;  // how long each rest lasts
+  // Queued by each rest in turn.
+  std::deque<std::vector<std::array<int, tug::kPageEventInts>>> eventsDuringRest;
   // Queued by the next wait for an event, as a user's action would be.
   std::vector<std::array<int, tug::kPageEventInts>> eventsDuringWait;
 };
@@ -54,10 +60,22 @@ int tug_page_take_events(int* events, int capacity) {
   }
   return n;
 }
-void tug_page_wait_event() {
+void tug_page_wait_event(double timeoutMs) {
   ++page.eventWaits;
+  page.lastWaitTimeoutMs = timeoutMs;
+  // With nothing to come, a bounded wait passes its whole time.
+  if (page.eventsDuringWait.empty() && timeoutMs >= 0) page.nowMs += timeoutMs;
   for (const auto& e : page.eventsDuringWait) page.queue.push_back(e);
   page.eventsDuringWait.clear();
+}
+double tug_page_now() { return page.nowMs; }
+void tug_page_rested(double count) { page.restedReported += count; }
+void tug_page_rest() {
+  ++page.rests;
+  page.nowMs += page.restMs;
+  if (page.eventsDuringRest.empty()) return;
+  for (const auto& e : page.eventsDuringRest.front()) page.queue.push_back(e);
+  page.eventsDuringRest.pop_front();
 }
 }
 
@@ -237,6 +255,8 @@ TEST_F(BrowserBackendTest, ARunOfQuietQueriesWaitsForTheNextEvent) {
   InputState input;
   ASSERT_TRUE(backend.Open(input));
   input.ButtonDown(1);
+  // Pressed long before: its release is not held back.
+  page.nowMs = 1000;
   page.eventsDuringWait.push_back({kUp, 1, 2, 1});
   // What a wait for the button's release does: query, query, query...
   int queries = 0;
@@ -255,6 +275,57 @@ TEST_F(BrowserBackendTest, ARunOfQuietQueriesWaitsForTheNextEvent) {
     backend.Present(canvas, {});
   }
   EXPECT_EQ(page.eventWaits, 1);
+}
+
+// A press and its release queued together (a tap): the button counts as held
+// for one frame period from the query that took them in, and the wait for
+// its release sleeps until then, not until some later event.
+TEST_F(BrowserBackendTest, APressAndReleaseTogetherHoldTheButtonOneFramePeriod) {
+  BrowserBackend backend;
+  InputState input;
+  ASSERT_TRUE(backend.Open(input));
+  page.nowMs = 500;
+  page.queue.push_back({kDown, 100, 663, 1});
+  page.queue.push_back({kUp, 100, 663, 1});
+  backend.PumpEvents(input);
+  ASSERT_TRUE(input.MouseDown(1));
+  while (input.MouseDown(1)) {
+    backend.PumpEvents(input);
+    ASSERT_LE(page.eventWaits, 1) << "the wait slept past the release";
+  }
+  EXPECT_EQ(page.eventWaits, 1);
+  EXPECT_EQ(page.lastWaitTimeoutMs, 17);
+  EXPECT_GE(page.nowMs, 500 + 1000.0 / 60);
+}
+
+// After a frame that put nothing and took in no input the program rests: no
+// animation frame is asked for, pointer motion alone leaves it resting, a
+// press wakes it, and the frames that passed are counted from the page's
+// clock on the frames' grid.
+TEST_F(BrowserBackendTest, RestWaitsForInputAndCountsTheFramesThatPassed) {
+  BrowserBackend backend;
+  InputState input;
+  ASSERT_TRUE(backend.Open(input));
+  const Canvas canvas;
+  backend.Present(canvas, std::span<const Rect>(&kWholeScreen, 1));
+  EXPECT_EQ(backend.Rest(input), 0) << "the frame put something";
+  backend.Present(canvas, {});
+  const double lastFrameMs = page.nowMs;
+  const int frameWaits = page.frameWaits;
+  page.restMs = 500;
+  page.eventsDuringRest.push_back({{kPointer, 10, 20, 0}});
+  page.eventsDuringRest.push_back({{kPointer, 30, 40, 0}, {kDown, 50, 60, 1}});
+  const std::int64_t rested = backend.Rest(input);
+  EXPECT_EQ(page.rests, 2) << "the pointer's move left it resting";
+  EXPECT_EQ(page.frameWaits, frameWaits) << "no animation frame meanwhile";
+  EXPECT_EQ(rested, 60) << "a second";
+  EXPECT_EQ(page.restedReported, 60) << "told to the page";
+  EXPECT_GE(page.nowMs, lastFrameMs + 1000);
+  EXPECT_TRUE(input.MouseDown(1));
+  EXPECT_EQ(input.MouseX(), 50);
+  // The frame after the wake-up took in input: no rest after it.
+  backend.Present(canvas, {});
+  EXPECT_EQ(backend.Rest(input), 0);
 }
 
 }  // namespace

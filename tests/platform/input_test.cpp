@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 namespace tug {
 namespace {
@@ -86,6 +87,84 @@ TEST(InputStateTest, OutOfRangeButtonsAndKeysAreIgnored) {
     EXPECT_EQ(input.TakeKeyHits(n), 0) << n;
   }
   for (int button = 1; button <= kMouseButtonCount; ++button) EXPECT_FALSE(input.MouseDown(button));
+}
+
+// The hold rule, on a clock where a frame lasts 100: each step is a query at
+// `at` that takes in `what` (d down, u up, f flush, c focus change, - nothing)
+// for button 1; `held` is what the query then answers.
+struct HoldStep {
+  InputTime at;
+  char what;
+  bool held;
+};
+struct HoldCase {
+  const char* name;
+  std::vector<HoldStep> steps;
+};
+
+TEST(InputStateTest, APressCountsHeldForAFramePeriodFromTheQueryThatTookItIn) {
+  const HoldCase cases[] = {
+      {"press and release together", {{0, 'd', true}, {0, 'u', true}, {99, '-', true}, {100, '-', false}}},
+      {"release within the period", {{10, 'd', true}, {30, 'u', true}, {109, '-', true}, {110, '-', false}}},
+      {"release after the period", {{10, 'd', true}, {110, 'u', false}}},
+      {"release long after", {{10, 'd', true}, {500, '-', true}, {501, 'u', false}}},
+      {"first query after the time sees it up", {{0, 'd', true}, {0, 'u', true}, {250, '-', false}}},
+      {"a new press cancels the held-back release",
+       {{0, 'd', true}, {10, 'u', true}, {20, 'd', true}, {110, '-', true}, {300, '-', true}, {301, 'u', false}}},
+      {"pressed again after the release", {{0, 'd', true}, {0, 'u', true}, {100, 'd', true}, {100, 'u', true},
+                                            {199, '-', true}, {200, '-', false}}},
+      {"flushing drops a held-back release", {{0, 'd', true}, {0, 'u', true}, {50, 'f', false}, {60, '-', false}}},
+      {"a focus change drops it too", {{0, 'd', true}, {0, 'u', true}, {50, 'c', false}, {60, '-', false}}},
+      {"an up with no press before it", {{0, 'u', false}, {50, '-', false}}},
+  };
+  for (const HoldCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    InputState input;
+    input.SetHoldPeriod(100);
+    for (const HoldStep& step : c.steps) {
+      input.QueryAt(step.at);
+      switch (step.what) {
+        case 'd': input.ButtonDown(1); break;
+        case 'u': input.ButtonUp(1); break;
+        case 'f': input.FlushMouse(); break;
+        case 'c': input.ClearKeysAndButtons(); break;
+        default: break;
+      }
+      EXPECT_EQ(input.MouseDown(1), step.held) << "at " << step.at << " after " << step.what;
+    }
+  }
+}
+
+// A backend that sleeps until input comes learns when the answer changes.
+TEST(InputStateTest, NextReleaseIsTheEarliestHeldBackRelease) {
+  InputState input;
+  input.SetHoldPeriod(100);
+  EXPECT_FALSE(input.NextRelease());
+  input.QueryAt(0);
+  input.ButtonDown(1);
+  EXPECT_FALSE(input.NextRelease()) << "held, no release yet";
+  input.QueryAt(20);
+  input.ButtonDown(2);
+  input.ButtonUp(2);
+  input.ButtonUp(1);
+  EXPECT_EQ(input.NextRelease(), 100);
+  input.QueryAt(100);
+  EXPECT_FALSE(input.MouseDown(1));
+  EXPECT_TRUE(input.MouseDown(2));
+  EXPECT_EQ(input.NextRelease(), 120);
+  input.QueryAt(120);
+  EXPECT_FALSE(input.MouseDown(2));
+  EXPECT_FALSE(input.NextRelease());
+}
+
+// Without a period (the start value) a release is taken at once.
+TEST(InputStateTest, WithoutAHoldPeriodAReleaseActsAtOnce) {
+  InputState input;
+  input.QueryAt(5);
+  input.ButtonDown(1);
+  input.ButtonUp(1);
+  EXPECT_FALSE(input.MouseDown(1));
+  EXPECT_FALSE(input.NextRelease());
 }
 
 }  // namespace

@@ -137,5 +137,43 @@ TEST_F(RandomSourceTest, DieFacesAreEvenlySpread) {
   }
 }
 
+// The jump lands where drawing one at a time does: a table of counts from
+// none up to an hour of frames, from states at both ends of the range.
+TEST_F(RandomSourceTest, SkippingDrawsEqualsDrawingThemOneAtATime) {
+  const std::int64_t counts[] = {0, 1, 2, 3, 17, 1000, 216'000};
+  for (const std::int32_t start : {kRandomStartState, 1, 2147483646}) {
+    for (const std::int64_t count : counts) {
+      SCOPED_TRACE(::testing::Message() << count << " draws from " << start);
+      randomState = start;
+      for (std::int64_t i = 0; i < count; ++i) RandomUnit();
+      const std::int32_t drawn = randomState;
+      randomState = start;
+      SkipRandomDraws(count);
+      EXPECT_EQ(randomState, drawn);
+    }
+  }
+}
+
+// The generator's states repeat every 2^31 - 2 steps, 2^30 - 1 draws: a jump
+// of that many draws, or more, comes round to the same states.
+TEST_F(RandomSourceTest, SkippingAWholePeriodOrMoreComesRound) {
+  constexpr std::int64_t kPeriodDraws = 1'073'741'823;
+  struct Case {
+    std::int64_t skipped;
+    std::int64_t drawn;  // the same, drawn one at a time
+  };
+  const Case cases[] = {{kPeriodDraws, 0}, {kPeriodDraws + 3, 3}, {5 * kPeriodDraws + 1, 1},
+                        {-1, 0}, {INT64_MAX, INT64_MAX % kPeriodDraws}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.skipped);
+    randomState = kRandomStartState;
+    SkipRandomDraws(c.skipped);
+    const std::int32_t skipped = randomState;
+    randomState = kRandomStartState;
+    for (std::int64_t i = 0; i < c.drawn; ++i) RandomUnit();
+    EXPECT_EQ(skipped, randomState);
+  }
+}
+
 }  // namespace
 }  // namespace tug::testing

@@ -35,6 +35,7 @@ const kAuto = [686, 748];
 const kReset = [372, 748];
 const kPlusSlider1 = [940, 663];
 const kMinusSlider5 = [100, 143];
+const kMinusSlider1 = [100, 663];
 
 let server;
 let baseUrl;
@@ -150,9 +151,11 @@ function waitFor(page, fn, arg) {
 const board = (page) => page.evaluate(() => tugdice.board());
 const frames = (page) => page.evaluate(() => tugdice.frames);
 
+// Waits for `count` more frames, or until the program rests: it then makes no
+// frames, each being the same as the last, until input comes.
 async function waitFrames(page, count) {
   const start = await frames(page);
-  await waitFor(page, (n) => tugdice.frames >= n, start + count);
+  await waitFor(page, (n) => tugdice.frames >= n || (Module.pageInput && Module.pageInput.resting()), start + count);
 }
 
 // Waits until the program has taken in every input event the page queued.
@@ -343,6 +346,55 @@ describe('tugdice in the browser', () => {
     await waitFor(page, () => tugdice.board().sliders[4] === 6);
     const state = await assertBoardShown(page, 'board-zones');
     assert.deepEqual(state.sliders, [8, 7, 7, 7, 6]);
+    await closePage(page);
+  });
+
+  // A click with no hold at all (down and up sent together) and a tap act as
+  // a held press does: the program counts the button held for a frame period
+  // from the query that took the press in. Each acts once.
+  test('clicks and taps with no hold act once each, on a zone and on Roll; clicks 150 ms apart all act', async () => {
+    const page = await openPage({ touch: true });
+    await leaveTitle(page);
+    const quickPress = async (how, canvasPoint) => {
+      const [x, y] = await pagePoint(page, canvasPoint);
+      if (how === 'touch') {
+        await page.touchscreen.tap(x, y);
+      } else {
+        await page.mouse.move(x, y);
+        await page.mouse.down();
+        await page.mouse.up();
+      }
+    };
+    for (const how of ['mouse', 'touch']) {
+      let before = await shownBoard(page);
+      await quickPress(how, kPlusSlider1);
+      await waitFor(page, (v) => tugdice.board().sliders[0] === v, before.sliders[0] + 1);
+      before = await shownBoard(page);
+      await quickPress(how, kRoll);
+      await waitFor(page, (d) => JSON.stringify(tugdice.board().dice) !== d, JSON.stringify(before.dice));
+      const after = await shownBoard(page);
+      assert.deepEqual(after.sliders, rolled(before.sliders, after.dice), `one roll by ${how}`);
+    }
+
+    // Held 80 ms, 150 ms from one press to the next.
+    const pacedClick = async (canvasPoint) => {
+      const [x, y] = await pagePoint(page, canvasPoint);
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      await new Promise((resolve) => setTimeout(resolve, 80));
+      await page.mouse.up();
+      await new Promise((resolve) => setTimeout(resolve, 70));
+    };
+    await press(page, 'mouse', kReset);
+    await waitFor(page, () => tugdice.board().sliders.every((v) => v === 7));
+    for (let i = 0; i < 4; ++i) await pacedClick(kMinusSlider1);
+    await waitFor(page, () => tugdice.board().sliders[0] === 3);
+    const before = await shownBoard(page);
+    await pacedClick(kMinusSlider1);
+    await pacedClick(kRoll);
+    await waitFor(page, (d) => JSON.stringify(tugdice.board().dice) !== d, JSON.stringify(before.dice));
+    const after = await shownBoard(page);
+    assert.deepEqual(after.sliders, rolled([2, 7, 7, 7, 7], after.dice), 'the minus click and then the roll');
     await closePage(page);
   });
 

@@ -1,6 +1,8 @@
 #include "program_session.hpp"
 
+#include <array>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 namespace tug::testing {
@@ -25,6 +27,33 @@ void Xdotool(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
   if (!Run(argv)) ADD_FAILURE() << "xdotool " << args.front() << " failed";
+}
+
+// How long the process's threads have waited for a processor while ready to
+// run, in milliseconds (the second figure of each thread's schedstat).
+double RunQueueWaitMs(pid_t pid) {
+  double total = 0;
+  std::error_code error;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream schedstat(task.path() / "schedstat");
+    unsigned long long running = 0, waiting = 0;
+    if (schedstat >> running >> waiting) total += static_cast<double>(waiting) / 1e6;
+  }
+  return total;
+}
+
+// Where a click shows on the board: a column through every left die and a
+// row through each marker.
+std::vector<unsigned long> ClickArea(XClient& client) {
+  constexpr int kDiceColumn = 72;
+  constexpr std::array<int, kSliderCount> kMarkerRows{686, 556, 426, 296, 166};
+  std::vector<unsigned long> pixels = client.Pixels(kDiceColumn, 0, 1, kScreenHeight);
+  for (const int y : kMarkerRows) {
+    const auto row = client.Pixels(0, y, kScreenWidth, 1);
+    pixels.insert(pixels.end(), row.begin(), row.end());
+  }
+  return pixels;
 }
 
 // The first window id in xdotool's output, or 0.
@@ -98,6 +127,40 @@ void ProgramSession::Click(int x, int y) {
   Xdotool({"mousedown", "1"});
   std::this_thread::sleep_for(timing_.hold);
   Xdotool({"mouseup", "1"});
+}
+
+long Sleeps(pid_t pid) {
+  long total = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.starts_with("voluntary_ctxt_switches:")) total += std::stol(line.substr(line.find(':') + 1));
+    }
+  }
+  return total;
+}
+
+TimedClick ProgramSession::ClickTimed(int x, int y, std::chrono::milliseconds hold, std::chrono::milliseconds limit) {
+  using Clock = std::chrono::steady_clock;
+  client_->MovePointer(x, y);
+  const std::vector<unsigned long> before = ClickArea(*client_);
+  const double waitedBefore = RunQueueWaitMs(process_->Pid()) + RunQueueWaitMs(server_->Pid());
+  client_->PressButton(1, true);
+  if (hold.count() > 0) std::this_thread::sleep_for(hold);
+  client_->PressButton(1, false);
+  const auto released = Clock::now();
+  TimedClick timed;
+  while (Clock::now() - released < limit) {
+    if (ClickArea(*client_) != before) {
+      timed.shownMs = std::chrono::duration<double, std::milli>(Clock::now() - released).count();
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  timed.keptWaitingMs = RunQueueWaitMs(process_->Pid()) + RunQueueWaitMs(server_->Pid()) - waitedBefore;
+  return timed;
 }
 
 AssertionResult ProgramSession::Await(const std::function<bool(const Screenshot&, std::string& why)>& shows,

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "expected_screens.hpp"
@@ -45,6 +46,35 @@ inline bool AllLocked(const BoardState& board) {
   return std::all_of(board.values.begin(), board.values.end(), [](int v) { return v == kLeftEnd || v == kRightEnd; });
 }
 
+// The slider values after one roll of `dice` from `before`: a free slider
+// moves by its right die minus its left die and stops at an end; a locked one
+// stays.
+inline std::array<int, kSliderCount> Rolled(const std::array<int, kSliderCount>& before,
+                                            const std::array<int, kDieCount>& dice) {
+  std::array<int, kSliderCount> after = before;
+  for (std::size_t k = 0; k < after.size(); ++k) {
+    if (before[k] == kLeftEnd || before[k] == kRightEnd) continue;
+    after[k] = std::clamp(before[k] + dice[2 * k + 1] - dice[2 * k], kLeftEnd, kRightEnd);
+  }
+  return after;
+}
+
+// A click sent through XTEST and timed from its release to the first change
+// of the screen where a click shows: the dice and the markers.
+struct TimedClick {
+  // Milliseconds to the change; none when nothing changed within the limit.
+  std::optional<double> shownMs;
+  // How long the program and its X server waited for a processor meanwhile:
+  // on a busy machine a click can be late, or a press be over before the
+  // program ran again, for that reason alone.
+  double keptWaitingMs = 0;
+};
+
+// How often the process's threads have gone to sleep so far (the voluntary
+// switches of each thread's status): a program woken sixty times a second
+// sleeps as often.
+long Sleeps(pid_t pid);
+
 class ProgramSession {
  public:
   // `launch` names the program, its folder and environment; DISPLAY is set
@@ -65,6 +95,11 @@ class ProgramSession {
   void Key(const std::string& name);
   // Moves the pointer to (x, y), then presses and releases the left button.
   void Click(int x, int y);
+
+  // Moves the pointer to (x, y), presses the left button, holds it `hold`
+  // and releases it, all through XTEST, and watches the screen for a change
+  // for at most `limit` from the release.
+  TimedClick ClickTimed(int x, int y, std::chrono::milliseconds hold, std::chrono::milliseconds limit);
 
   // Polls until the screen shows `frame` exactly.
   ::testing::AssertionResult Shows(const Canvas& frame);

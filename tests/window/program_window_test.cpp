@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <map>
+#include <filesystem>
+#include <thread>
+#include <fstream>
 
+#include "click_checks.hpp"
 #include "program_session.hpp"
 
 namespace tug {
@@ -20,6 +24,7 @@ using testing::kButtonsY;
 using testing::kResetX;
 using testing::kRollX;
 using testing::ProgramSession;
+using testing::Rolled;
 
 // Escape ends the program within a second. Sanitizer builds scan the heap
 // for leaks on the way out, which takes some of that second by itself.
@@ -30,19 +35,6 @@ constexpr milliseconds kEscapeLimit{1000};
 #endif
 // Where only the exit status matters.
 constexpr milliseconds kEndLimit{10'000};
-
-// The slider values after one roll of `dice` from `before`: a free slider
-// moves by its right die minus its left die and stops at an end; a locked one
-// stays.
-std::array<int, kSliderCount> Rolled(const std::array<int, kSliderCount>& before,
-                                     const std::array<int, kDieCount>& dice) {
-  std::array<int, kSliderCount> after = before;
-  for (std::size_t k = 0; k < after.size(); ++k) {
-    if (before[k] == kLeftEnd || before[k] == kRightEnd) continue;
-    after[k] = std::clamp(before[k] + dice[2 * k + 1] - dice[2 * k], kLeftEnd, kRightEnd);
-  }
-  return after;
-}
 
 class RealProgram : public ::testing::Test {
  protected:
@@ -153,6 +145,43 @@ TEST_F(RealProgram, MinusAndPlusZonesMoveTheirMarkerByExactly57Pixels) {
     }
     EXPECT_EQ(board_.dice, before.dice);
   }
+  EndWithEscape();
+}
+
+// Holds from 80 ms down to none: every click acts, once, and shows within
+// 0.2 s of its release (two frames are usual; the bound leaves room for a
+// busy machine). Clicks 150 ms apart all act.
+TEST_F(RealProgram, EveryClickActsAndShowsWithinAFifthOfASecond) {
+  ASSERT_NO_FATAL_FAILURE(StartOnBoard());
+  ASSERT_NO_FATAL_FAILURE(testing::EveryHoldActs(*session_, board_, testing::kClickHoldsMs, milliseconds(200)));
+  ASSERT_NO_FATAL_FAILURE(testing::QuickSuccessionActs(*session_, board_));
+  EndWithEscape();
+}
+
+// At rest the program sleeps until input comes: on the title and on the board
+// it wakes far less than once a second, against sixty times before, and the
+// first clicks after the rest act at once.
+TEST_F(RealProgram, AtRestItSleepsAndTheFirstClickAfterActsAtOnce) {
+  constexpr auto kWatched = std::chrono::seconds(3);
+  // What a frame loop would do in that time is 180; SDL's own timed work, a
+  // focus change settling and the machine's doings leave some room.
+  constexpr long kMostSleeps = 15;
+  // Input settles within half a second; resting begins after that.
+  constexpr auto kSettle = milliseconds(800);
+  ASSERT_NO_FATAL_FAILURE(StartAtTitle());
+  const pid_t pid = session_->Process().Pid();
+  long before = testing::Sleeps(pid);
+  std::this_thread::sleep_for(kWatched);
+  EXPECT_LT(testing::Sleeps(pid) - before, kMostSleeps) << "on the title";
+
+  ASSERT_NO_FATAL_FAILURE(LeaveTitle());
+  std::this_thread::sleep_for(kSettle);
+  before = testing::Sleeps(pid);
+  std::this_thread::sleep_for(kWatched);
+  EXPECT_LT(testing::Sleeps(pid) - before, kMostSleeps) << "on the board";
+
+  constexpr int kFirstHolds[] = {0, 80};
+  ASSERT_NO_FATAL_FAILURE(testing::EveryHoldActs(*session_, board_, kFirstHolds, milliseconds(200)));
   EndWithEscape();
 }
 

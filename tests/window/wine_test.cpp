@@ -18,9 +18,11 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "folder_snapshot.hpp"
 #include "model.hpp"
+#include "click_checks.hpp"
 #include "program_session.hpp"
 
 namespace tug {
@@ -255,6 +257,43 @@ TEST_F(WindowsProgram, PlaysATurnFromTheUnpackedZipAndWritesNothingIntoItsFolder
   EndWithEscape();
   world->StopServer();
   hostile::ExpectSameFolder(before, hostile::TakeSnapshot(folder));
+}
+
+// Clicks answer at once under Wine too: held 20 ms or not at all, on a zone
+// and on Roll, each acts once and shows within a quarter of a second; clicks
+// 150 ms apart all act.
+TEST_F(WindowsProgram, EveryClickActsAtOnceHoweverShortAndHoweverSoonAfterTheLast) {
+  ASSERT_NO_FATAL_FAILURE(StartAtTitle(world->Folder()));
+  BoardState board;
+  ASSERT_TRUE(session_->LeaveTitle(board));
+  constexpr int kHolds[] = {20, 0};
+  ASSERT_NO_FATAL_FAILURE(testing::EveryHoldActs(*session_, board, kHolds, std::chrono::milliseconds(250)));
+  ASSERT_NO_FATAL_FAILURE(testing::QuickSuccessionActs(*session_, board));
+  EndWithEscape();
+  world->StopServer();
+}
+
+// At rest the Windows program sleeps as the Linux one does, through the same
+// SDL backend: on the board its process goes to sleep far less often than the
+// sixty times a second of a frame loop, and the first clicks after the rest
+// act at once.
+TEST_F(WindowsProgram, AtRestItSleepsAndTheFirstClickAfterActsAtOnce) {
+  constexpr auto kWatched = std::chrono::seconds(3);
+  // A frame loop would come to 180 and more; Wine's own threads and SDL's
+  // timed work leave some room.
+  constexpr long kMostSleeps = 30;
+  ASSERT_NO_FATAL_FAILURE(StartAtTitle(world->Folder()));
+  BoardState board;
+  ASSERT_TRUE(session_->LeaveTitle(board));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const pid_t pid = session_->Process().Pid();
+  const long before = testing::Sleeps(pid);
+  std::this_thread::sleep_for(kWatched);
+  EXPECT_LT(testing::Sleeps(pid) - before, kMostSleeps);
+  constexpr int kHolds[] = {0};
+  ASSERT_NO_FATAL_FAILURE(testing::EveryHoldActs(*session_, board, kHolds, std::chrono::milliseconds(250)));
+  EndWithEscape();
+  world->StopServer();
 }
 
 // Spoilt folders behave as on Linux: the board is what the Linux drawing code

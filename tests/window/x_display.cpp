@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <bit>
@@ -228,6 +229,23 @@ void XClient::DestroyWindow(unsigned long window) {
 void XClient::PressButton(int button, bool down) {
   XTestFakeButtonEvent(display_, static_cast<unsigned>(button), down ? True : False, CurrentTime);
   XSync(display_, False);
+}
+
+void XClient::MovePointer(int x, int y) {
+  XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+  XSync(display_, False);
+}
+
+std::vector<unsigned long> XClient::Pixels(int x, int y, int width, int height) {
+  std::vector<unsigned long> pixels;
+  XImage* image = XGetImage(display_, Root(), x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                            AllPlanes, ZPixmap);
+  if (image == nullptr) return pixels;
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) pixels.push_back(XGetPixel(image, column, row));
+  }
+  XDestroyImage(image);
+  return pixels;
 }
 
 namespace {

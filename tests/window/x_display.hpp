@@ -29,6 +29,7 @@ class XServer {
   XServer& operator=(const XServer&) = delete;
 
   const std::string& Name() const { return name_; }
+  pid_t Pid() const { return pid_; }
 
  private:
   XServer(pid_t pid, std::string name) : pid_(pid), name_(std::move(name)) {}
@@ -79,6 +80,10 @@ class XClient {
   // Presses or releases X button `button` where the pointer is, through the
   // XTEST extension: at once, without starting a tool as xdotool needs.
   void PressButton(int button, bool down);
+  // Moves the pointer to (x, y) of the screen through the XTEST extension.
+  void MovePointer(int x, int y);
+  // The screen's pixels in the rectangle, row by row, as the server holds them.
+  std::vector<unsigned long> Pixels(int x, int y, int width, int height);
 
  private:
   _XDisplay* display_;

@@ -1,7 +1,9 @@
 #include "browser_backend.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "screen_backend.hpp"
 
@@ -12,6 +14,13 @@ constexpr int kCentreX = kScreenWidth / 2;
 constexpr int kCentreY = kScreenHeight / 2;
 constexpr std::size_t kRgbaBytes = std::size_t{4} * kScreenWidth * kScreenHeight;
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
+
+// The input rules' clock: microseconds of the page's clock. A press counts as
+// held for at least one frame period, 1/60 s rounded up.
+constexpr InputTime kHoldPeriodUs = 16'667;
+constexpr double kUsPerMs = 1000.0;
+
+InputTime PageClock() { return static_cast<InputTime>(tug_page_now() * kUsPerMs); }
 
 // A canvas pixel 0x00RRGGBB as the bytes R, G, B, 255 read as one
 // little-endian word (WebAssembly is little-endian).
@@ -30,29 +39,30 @@ Rect Clip(const Rect& rect) {
 
 }  // namespace
 
-void TakePageEvent(const PageEvent& event, InputState& input) {
+bool TakePageEvent(const PageEvent& event, InputState& input) {
   switch (static_cast<PageEventKind>(event.kind)) {
     case PageEventKind::Pointer:
       input.PointerMoved(event.a, event.b);
-      break;
+      return false;
     case PageEventKind::ButtonDown:
       input.PointerMoved(event.a, event.b);
       input.ButtonDown(event.c);
-      break;
+      return true;
     case PageEventKind::ButtonUp:
       input.PointerMoved(event.a, event.b);
       input.ButtonUp(event.c);
-      break;
+      return true;
     case PageEventKind::KeyDown:
       input.KeyDown(event.a, event.b != 0);
-      break;
+      return true;
     case PageEventKind::KeyUp:
       input.KeyUp(event.a);
-      break;
+      return true;
     case PageEventKind::Focus:
       input.ClearKeysAndButtons();
-      break;
+      return true;
   }
+  return false;
 }
 
 bool PagePacer::Due(double nowMs) {
@@ -62,6 +72,15 @@ bool PagePacer::Due(double nowMs) {
   nextMs_ = late ? nowMs + kPeriodMs : nextMs_ + kPeriodMs;
   started_ = true;
   return true;
+}
+
+std::int64_t PagePacer::PassFramesUntil(double nowMs) {
+  if (!started_) return 0;
+  const double lastMs = nextMs_ - kPeriodMs;
+  if (nowMs <= lastMs) return 0;
+  const auto passed = static_cast<std::int64_t>((nowMs - lastMs) / kPeriodMs);
+  nextMs_ += static_cast<double>(passed) * kPeriodMs;
+  return passed;
 }
 
 Rect CopyToRgba(const Canvas& canvas, const Rect& rect, std::span<std::uint8_t> rgba) {
@@ -89,8 +108,11 @@ bool BrowserBackend::Open(InputState& input) {
   }
   input.ClearKeysAndButtons();
   input.PointerMoved(kCentreX, kCentreY);
+  input.SetHoldPeriod(kHoldPeriodUs);
   pacer_ = PagePacer{};
   quietPumps_ = 0;
+  inputThisFrame_ = inputLastFrame_ = false;
+  putLastFrame_ = true;
   return true;
 }
 
@@ -104,29 +126,58 @@ void BrowserBackend::Present(const Canvas& canvas, std::span<const Rect> changed
   while (!pacer_.Due(tug_page_next_frame())) {
   }
   quietPumps_ = 0;
+  putLastFrame_ = !rects_.empty();
+  inputLastFrame_ = std::exchange(inputThisFrame_, false);
+}
+
+std::int64_t BrowserBackend::Rest(InputState& input) {
+  if (putLastFrame_ || inputLastFrame_) return 0;
+  for (bool woken = false; !woken;) {
+    tug_page_rest();
+    input.QueryAt(PageClock());
+    woken = TakeQueuedEvents(input).input;
+  }
+  inputThisFrame_ = true;
+  quietPumps_ = 0;
+  const std::int64_t rested = pacer_.PassFramesUntil(tug_page_now());
+  tug_page_rested(static_cast<double>(rested));
+  return rested;
 }
 
 void BrowserBackend::PumpEvents(InputState& input) {
-  if (TakeQueuedEvents(input)) {
+  input.QueryAt(PageClock());
+  const Taken taken = TakeQueuedEvents(input);
+  inputThisFrame_ = inputThisFrame_ || taken.input;
+  if (taken.any) {
     quietPumps_ = 0;
     return;
   }
   if (++quietPumps_ < kQuietPumpsBeforeWaiting) return;
-  tug_page_wait_event();
+  WaitForInput(input);
   quietPumps_ = 0;
-  TakeQueuedEvents(input);
+  input.QueryAt(PageClock());
+  inputThisFrame_ = TakeQueuedEvents(input).input || inputThisFrame_;
 }
 
-bool BrowserBackend::TakeQueuedEvents(InputState& input) {
-  bool any = false;
+void BrowserBackend::WaitForInput(const InputState& input) {
+  constexpr double kNoBound = -1;
+  const auto release = input.NextRelease();
+  // Rounded up, so that the query after the wait finds the release due.
+  const double timeoutMs =
+      release ? std::ceil(static_cast<double>(std::max<InputTime>(*release - PageClock(), 0)) / kUsPerMs) : kNoBound;
+  tug_page_wait_event(timeoutMs);
+}
+
+BrowserBackend::Taken BrowserBackend::TakeQueuedEvents(InputState& input) {
+  Taken result;
   for (;;) {
     const int taken = std::clamp(tug_page_take_events(events_.data(), kEventsPerTake), 0, kEventsPerTake);
     for (int i = 0; i < taken; ++i) {
       const int* e = events_.data() + static_cast<std::ptrdiff_t>(i) * kPageEventInts;
-      TakePageEvent(PageEvent{e[0], e[1], e[2], e[3]}, input);
+      result.input = TakePageEvent(PageEvent{e[0], e[1], e[2], e[3]}, input) || result.input;
     }
-    any = any || taken > 0;
-    if (taken < kEventsPerTake) return any;
+    result.any = result.any || taken > 0;
+    if (taken < kEventsPerTake) return result;
   }
 }
 

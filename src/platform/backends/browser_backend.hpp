@@ -9,7 +9,11 @@
 //  - every present waits for an animation frame, at most 60 a second whatever
 //    the screen's refresh rate;
 //  - a run of input queries that finds nothing new (the program waiting for a
-//    button's release) waits for the page's next input event.
+//    button's release) waits for the page's next input event, or for a
+//    release that the input rules hold back;
+//  - at rest (see Backend::Rest) it waits for the page's next input event
+//    with no animation frame asked for, and counts the frames that passed
+//    meanwhile from the page's clock, 60 a second.
 // Only the changed rectangles of a frame are put to the page's canvas.
 #include <array>
 #include <cstdint>
@@ -31,8 +35,17 @@ double tug_page_next_frame();
 // Moves up to `capacity` queued input events into `events`, kPageEventInts
 // numbers each; returns how many were moved.
 int tug_page_take_events(int* events, int capacity);
-// Waits until the page has queued an input event (at once if one is queued).
-void tug_page_wait_event();
+// Waits until the page has queued an input event (at once if one is queued),
+// or at most `timeoutMs` milliseconds when that is not negative.
+void tug_page_wait_event(double timeoutMs);
+// The page's clock (performance.now()), in milliseconds.
+double tug_page_now();
+// Waits until the page has queued an input event (at once if one is queued),
+// with no animation frame asked for meanwhile: the program rests.
+void tug_page_rest();
+// Tells the page that the program rested through `count` frames, presented
+// as the same as the last.
+void tug_page_rested(double count);
 }
 
 namespace tug {
@@ -53,8 +66,9 @@ struct PageEvent {
   int a = 0, b = 0, c = 0;
 };
 
-// Applies one page event to the input state; unknown kinds are ignored.
-void TakePageEvent(const PageEvent& event, InputState& input);
+// Applies one page event to the input state; unknown kinds are ignored. True
+// when it can change what the program reads (pointer motion alone cannot).
+bool TakePageEvent(const PageEvent& event, InputState& input);
 
 // Decides which animation frames show a new frame: 60 a second on a grid of
 // 1/60 s from the first, whatever rate the page's frames come at. A frame may
@@ -66,6 +80,10 @@ class PagePacer {
   static constexpr double kPeriodMs = 1000.0 / 60.0;
   // Whether the animation frame at `nowMs` shows the next frame.
   bool Due(double nowMs);
+  // Counts the whole periods from the last frame shown to `nowMs` as frames
+  // that passed, so that the next one follows them on the grid; returns how
+  // many.
+  std::int64_t PassFramesUntil(double nowMs);
 
  private:
   double nextMs_ = 0;
@@ -84,6 +102,7 @@ class BrowserBackend final : public Backend {
   bool Open(InputState& input) override;
   void Present(const Canvas& canvas, std::span<const Rect> changed) override;
   void PumpEvents(InputState& input) override;
+  std::int64_t Rest(InputState& input) override;
 
   // Input queries in a row that find nothing new before the next one waits for
   // an event. A frame makes far fewer (a few dozen); a loop that only waits for
@@ -91,8 +110,15 @@ class BrowserBackend final : public Backend {
   static constexpr int kQuietPumpsBeforeWaiting = 1000;
 
  private:
-  // Takes in every queued event; false when there was none.
-  bool TakeQueuedEvents(InputState& input);
+  struct Taken {
+    bool any = false;    // an event was taken in
+    bool input = false;  // one of them could change what the program reads
+  };
+  // Takes in every queued event.
+  Taken TakeQueuedEvents(InputState& input);
+  // Waits for the page's next input event, or until the answer to a query
+  // changes through a held-back release.
+  void WaitForInput(const InputState& input);
 
   std::vector<std::uint8_t> rgba_;
   std::vector<int> rects_;
@@ -100,6 +126,11 @@ class BrowserBackend final : public Backend {
   std::array<int, kEventsPerTake * kPageEventInts> events_{};
   PagePacer pacer_;
   int quietPumps_ = 0;
+  // Whether the frame under way, and the one last presented, took in input
+  // other than pointer motion; whether that one put anything to the canvas.
+  bool inputThisFrame_ = false;
+  bool inputLastFrame_ = false;
+  bool putLastFrame_ = true;
 };
 
 }  // namespace tug

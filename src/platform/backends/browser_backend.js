@@ -6,7 +6,8 @@
 // called with a key press, true when the page keeps the press for itself (one
 // of its own controls has the focus, say) and the program is not to see it; once
 // the display is open, Module.pageInput tells how many input events wait to be
-// taken in and stops the input when the program has ended.
+// taken in and whether the program rests (makes no frames until input
+// comes), and stops the input when the program has ended.
 mergeInto(LibraryManager.library, {
   $TugPage: {
     width: 1024,
@@ -15,6 +16,7 @@ mergeInto(LibraryManager.library, {
     image: null, // an ImageData over the program's RGBA picture
     queue: [], // queued events: kind, a, b, c each (PageEventKind)
     wake: null, // resumes a program waiting for an event
+    resting: false, // the program rests until an input event comes
     touches: null, // a Set of the touches on the canvas not yet lifted
     listeners: [],
 
@@ -22,7 +24,9 @@ mergeInto(LibraryManager.library, {
       TugPage.queue.push(kind, a, b, c);
       var wake = TugPage.wake;
       TugPage.wake = null;
-      if (wake) wake();
+      // The program resumes once the events dispatched together are all
+      // queued, so that it takes them in together, as between two frames.
+      if (wake) Promise.resolve().then(wake);
     },
 
     // The canvas pixel under a point of the page, clamped to the canvas, so
@@ -102,6 +106,7 @@ mergeInto(LibraryManager.library, {
       TugPage.listeners = [];
       TugPage.queue = [];
       TugPage.wake = null;
+      TugPage.resting = false;
     },
   },
 
@@ -117,6 +122,8 @@ mergeInto(LibraryManager.library, {
     Module.pageInput = {
       // Input events the program has not taken in yet.
       pending: function () { return TugPage.queue.length / 4; },
+      // Whether the program rests: it makes no frames until input comes.
+      resting: function () { return TugPage.resting; },
       stop: TugPage.stop,
     };
     return 1;
@@ -152,10 +159,36 @@ mergeInto(LibraryManager.library, {
   },
 
   tug_page_wait_event__deps: ['$TugPage', '$Asyncify'],
-  tug_page_wait_event: function () {
+  tug_page_wait_event: function (timeoutMs) {
     return Asyncify.handleSleep(function (wakeUp) {
-      if (TugPage.queue.length > 0) wakeUp();
-      else TugPage.wake = wakeUp;
+      if (TugPage.queue.length > 0) return wakeUp();
+      // A negative timeout waits for an event alone.
+      var timer = timeoutMs >= 0 ? setTimeout(function () { TugPage.wake = null; wakeUp(); }, timeoutMs) : null;
+      TugPage.wake = function () {
+        if (timer !== null) clearTimeout(timer);
+        wakeUp();
+      };
+    });
+  },
+
+  tug_page_now: function () { return performance.now(); },
+
+  tug_page_rested__deps: ['$TugPage'],
+  tug_page_rested: function (count) {
+    if (Module.onRested) Module.onRested(count);
+  },
+
+  // Like a wait for an event, but marked as rest for the page to see; no
+  // animation frame is asked for meanwhile.
+  tug_page_rest__deps: ['$TugPage', '$Asyncify'],
+  tug_page_rest: function () {
+    return Asyncify.handleSleep(function (wakeUp) {
+      if (TugPage.queue.length > 0) return wakeUp();
+      TugPage.resting = true;
+      TugPage.wake = function () {
+        TugPage.resting = false;
+        wakeUp();
+      };
     });
   },
 });

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "screen_backend.hpp"
 #include "x11_window_manager.hpp"
@@ -40,6 +41,24 @@ constexpr auto kReadInterval = std::chrono::milliseconds(1);
 // leaves far from late.
 constexpr auto kSettleTime = std::chrono::milliseconds(500);
 constexpr auto kQuietPumpInterval = std::chrono::seconds(10);
+constexpr int kQuietPumpIntervalMs = 10'000;
+
+// The input rules' clock: nanoseconds of the steady clock. A press counts as
+// held for at least one frame period, 1/60 s rounded up.
+constexpr InputTime kHoldPeriodNs = (1'000'000'000 + FramePacer::kFramesPerSecond - 1) / FramePacer::kFramesPerSecond;
+
+InputTime InputClock(FramePacer::Clock::time_point time) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+}
+
+// How long a loop waiting for input may sleep at `now`: until a held-back
+// release is due at the latest, in whole milliseconds rounded up.
+int SleepMs(std::optional<InputTime> release, FramePacer::Clock::time_point now) {
+  if (!release) return kLongestSleepMs;
+  const InputTime left = *release - InputClock(now);
+  constexpr InputTime kNsPerMs = 1'000'000;
+  return static_cast<int>(std::clamp<InputTime>((left + kNsPerMs - 1) / kNsPerMs, 0, kLongestSleepMs));
+}
 
 // SDL falls back to drivers that draw into memory when no screen can be had;
 // running on those would look like success with nothing shown.
@@ -238,6 +257,16 @@ FramePacer::Clock::time_point FramePacer::NextDeadline(Clock::time_point now) {
   return deadline;
 }
 
+std::int64_t FramePacer::PassFramesUntil(Clock::time_point now) {
+  if (frame_ < 0) return 0;
+  constexpr std::chrono::nanoseconds kSecond = std::chrono::seconds(1);
+  const auto last = origin_ + frame_ * kSecond / kFramesPerSecond;
+  if (now <= last) return 0;
+  const std::int64_t passed = std::chrono::nanoseconds(now - last).count() * kFramesPerSecond / kSecond.count();
+  frame_ += passed;
+  return passed;
+}
+
 SdlBackend::~SdlBackend() {
   lent_ = nullptr;
   Close();
@@ -282,6 +311,7 @@ bool SdlBackend::Open(InputState& input) {
   SDL_WarpMouseInWindow(window_, view.x + CanvasToView(kCentreX, view.w, kScreenWidth),
                         view.y + CanvasToView(kCentreY, view.h, kScreenHeight));
   ResetInput(input);
+  input.SetHoldPeriod(kHoldPeriodNs);
   return true;
 }
 
@@ -355,8 +385,10 @@ void SdlBackend::Close() {
   driverPaces_ = false;
   pacer_ = FramePacer{};
   columnMap_.clear();
-  queriesSincePresent_ = 0;
+  quietQueries_ = 0;
   queueMayHoldEvents_ = true;
+  inputThisFrame_ = inputLastFrame_ = false;
+  sentLastFrame_ = true;
   lastRead_ = {};
   lastPump_ = {};
   lastStir_ = {};
@@ -394,7 +426,9 @@ void SdlBackend::PlaceCanvas(Canvas& canvas) {
 // sends nothing but is still paced. A new or resized surface, or an uncovered
 // window, is painted whole.
 void SdlBackend::Present(const Canvas& canvas, std::span<const Rect> changed) {
-  queriesSincePresent_ = 0;
+  quietQueries_ = 0;
+  inputLastFrame_ = std::exchange(inputThisFrame_, false);
+  sentLastFrame_ = true;
   if (window_ == nullptr) return;
   SDL_Surface* target = WindowSurface();
   const bool whole = target != nullptr && (repaintWhole_ || target != shownSurface_ || target->w != shownSize_.w ||
@@ -404,6 +438,7 @@ void SdlBackend::Present(const Canvas& canvas, std::span<const Rect> changed) {
   // step with those that the driver holds to the vertical blank.
   const auto deadline = pacer_.NextDeadline(FramePacer::Clock::now());
   if (!driverPaces_ || !sends) connection_.SleepUntil(deadline);
+  sentLastFrame_ = sends;
   if (!sends) return;
   if (whole) {
     // A surface that could not be painted is tried whole again next time.
@@ -478,6 +513,7 @@ void SdlBackend::PumpEvents(InputState& input) {
   // its dozen questions within microseconds: they share one read, so an event
   // reaches the program at most a millisecond after it arrived.
   const auto now = FramePacer::Clock::now();
+  input.QueryAt(InputClock(now));
   if (now - lastRead_ >= kReadInterval) {
     lastRead_ = now;
     TakeInEvents(now);
@@ -489,24 +525,69 @@ void SdlBackend::PumpEvents(InputState& input) {
   SDL_Event event;
   if (queueMayHoldEvents_) {
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-      TakeEvent(event, input);
+      inputThisFrame_ = TakeEvent(event, input) || inputThisFrame_;
       tookAny = true;
     }
     queueMayHoldEvents_ = false;
   }
   // A frame asks a few dozen questions at most before it presents; far more
-  // with nothing presented is a loop waiting for input (a held button). Its
-  // next answer can only change with the next event, so sleep until one
-  // arrives instead of asking again at once. The bound lets SDL's own timed
-  // work (a focus change it holds back for a moment) still happen.
-  if (tookAny || ++queriesSincePresent_ <= kQueriesInAFrame) return;
-  const bool arrived = SDL_WaitEventTimeout(&event, kLongestSleepMs) == 1;
+  // in a row that find nothing new is a loop waiting for input (a held
+  // button). Its next answer can only change with the next event or a
+  // held-back release, so sleep until one of them instead of asking again at
+  // once. The bound lets SDL's own timed work (a focus change it holds back
+  // for a moment) still happen. The count starts again after an event or a
+  // release, so the questions the frame asks after the wait are answered at
+  // once.
+  if (tookAny) quietQueries_ = 0;
+  if (tookAny || ++quietQueries_ <= kQueriesInAFrame) return;
+  const std::optional<InputTime> release = input.NextRelease();
+  const bool arrived = SDL_WaitEventTimeout(&event, SleepMs(release, now)) == 1;
   lastRead_ = FramePacer::Clock::now();
   connection_.Forget();
+  const InputTime woke = InputClock(lastRead_);
+  input.QueryAt(woke);
+  if (arrived || (release && woke >= *release)) quietQueries_ = 0;
   if (arrived) {
-    TakeEvent(event, input);
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) TakeEvent(event, input);
+    inputThisFrame_ = TakeEvent(event, input) || inputThisFrame_;
+    inputThisFrame_ = TakeQueuedEvents(input) || inputThisFrame_;
   }
+}
+
+bool SdlBackend::TakeQueuedEvents(InputState& input) {
+  bool anyInput = false;
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    anyInput = TakeEvent(event, input) || anyInput;
+  }
+  return anyInput;
+}
+
+// Sleeps in SDL's own wait, which takes in events as they come and does
+// SDL's timed work when it wakes. Until the connection has been quiet for a
+// moment, SDL may still hold back a change (a focus change) that it makes at
+// its next taking in, so the sleeps are short then.
+std::int64_t SdlBackend::Rest(InputState& input) {
+  if (window_ == nullptr || sentLastFrame_ || inputLastFrame_) return 0;
+  for (bool woken = false; !woken;) {
+    const auto now = FramePacer::Clock::now();
+    const auto settled = lastStir_ + kSettleTime;
+    const int sleepMs = now < settled ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(settled - now).count())
+                                      : kQuietPumpIntervalMs;
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, sleepMs) != 1) continue;
+    lastStir_ = FramePacer::Clock::now();
+    input.QueryAt(InputClock(lastStir_));
+    woken = TakeEvent(event, input);
+    woken = TakeQueuedEvents(input) || woken;
+  }
+  const auto now = FramePacer::Clock::now();
+  lastRead_ = now;
+  lastPump_ = now;
+  connection_.Forget();
+  queueMayHoldEvents_ = false;
+  quietQueries_ = 0;
+  inputThisFrame_ = true;
+  return pacer_.PassFramesUntil(now);
 }
 
 // SDL takes in events unless its connection has been quiet for a while and
@@ -522,11 +603,11 @@ void SdlBackend::TakeInEvents(FramePacer::Clock::time_point now) {
   }
 }
 
-void SdlBackend::TakeEvent(const SDL_Event& event, InputState& input) {
+bool SdlBackend::TakeEvent(const SDL_Event& event, InputState& input) {
   switch (event.type) {
     case SDL_MOUSEMOTION:
       PointerAt(event.motion.x, event.motion.y, input);
-      break;
+      return false;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       PointerAt(event.button.x, event.button.y, input);
@@ -537,25 +618,40 @@ void SdlBackend::TakeEvent(const SDL_Event& event, InputState& input) {
           input.ButtonUp(*button);
         }
       }
-      break;
+      return true;
     case SDL_KEYDOWN:
       if (const auto key = ProgramKey(event.key.keysym.sym)) input.KeyDown(*key, event.key.repeat != 0);
-      break;
+      return true;
     case SDL_KEYUP:
       if (const auto key = ProgramKey(event.key.keysym.sym)) input.KeyUp(*key);
-      break;
+      return true;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
-          event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        input.ClearKeysAndButtons();
-      } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-        // Show the last frame again; a loop waiting on a button presents nothing.
-        SDL_UpdateWindowSurface(window_);
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          input.ClearKeysAndButtons();
+          return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+          // Show the last frame again: a loop waiting on a button, or at
+          // rest, presents nothing.
+          SDL_UpdateWindowSurface(window_);
+          return false;
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_ENTER:
+        case SDL_WINDOWEVENT_LEAVE:
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+          return false;
+        default:
+          // A new size or a shown window gets a new surface, painted whole
+          // by the next frame; a close request is taken in and ignored.
+          return true;
       }
-      break;
+    case SDL_QUIT:
+      // The program keeps running.
+      return true;
     default:
-      // Quit and close requests among them: the program keeps running.
-      break;
+      return false;
   }
 }
 

@@ -13,6 +13,11 @@
 // Presents are paced to 60 per second: by the driver when its presents wait for
 // the vertical blank (timed when the display opens), otherwise by sleeping to
 // deadlines on a fixed 1/60 s grid.
+//
+// At rest (see Backend::Rest) it sleeps in SDL's wait for an event, waking
+// for input, and every ten seconds for SDL's own timed work; pointer motion
+// is taken in and exposure repainted from the window's surface without
+// waking the program.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -70,6 +75,10 @@ class FramePacer {
 
   // The time at which the next present should happen, given the time now.
   Clock::time_point NextDeadline(Clock::time_point now);
+  // Counts the whole frame periods from the last deadline to `now` as frames
+  // that passed, so that the next deadline follows them on the grid; returns
+  // how many.
+  std::int64_t PassFramesUntil(Clock::time_point now);
 
  private:
   Clock::time_point origin_{};
@@ -87,6 +96,7 @@ class SdlBackend final : public Backend {
   void Present(const Canvas& canvas, std::span<const Rect> changed) override;
   void PlaceCanvas(Canvas& canvas) override;
   void PumpEvents(InputState& input) override;
+  std::int64_t Rest(InputState& input) override;
 
   // Closes the window and SDL, first moving a canvas that lives in the
   // window's surface back into memory of its own; Open may be called again
@@ -112,7 +122,11 @@ class SdlBackend final : public Backend {
   std::vector<ViewBlock> ShowCanvas(const Canvas& canvas, SDL_Surface& target, std::span<const Rect> changed);
   void ResetInput(InputState& input);
   void TakeInEvents(FramePacer::Clock::time_point now);
-  void TakeEvent(const SDL_Event& event, InputState& input);
+  // Applies one event; true when it can change what the program reads or
+  // shows (pointer motion alone and exposure, repainted here, cannot).
+  bool TakeEvent(const SDL_Event& event, InputState& input);
+  // Takes in every event in SDL's queue; true when one of them was input.
+  bool TakeQueuedEvents(InputState& input);
   void PointerAt(int windowX, int windowY, InputState& input) const;
 
   SDL_Window* window_ = nullptr;
@@ -134,9 +148,16 @@ class SdlBackend final : public Backend {
   FramePacer::Clock::time_point lastPump_{};  // when SDL last took in events
   FramePacer::Clock::time_point lastStir_{};  // when its connection last had something new
   X11ConnectionWatch connection_;
-  int queriesSincePresent_ = 0;  // input queries that found nothing new since the last present
+  // Input queries in a row that found nothing new, since the last present,
+  // event or sleep.
+  int quietQueries_ = 0;
   // SDL may have queued events since its queue was last emptied.
   bool queueMayHoldEvents_ = true;
+  // Whether the frame under way, and the one last presented, took in input
+  // other than pointer motion; whether that one sent anything to the screen.
+  bool inputThisFrame_ = false;
+  bool inputLastFrame_ = false;
+  bool sentLastFrame_ = true;
 };
 
 }  // namespace tug

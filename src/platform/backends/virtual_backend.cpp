@@ -22,14 +22,21 @@ bool VirtualBackend::Open(InputState& input) {
   frames_ = 0;
   anchorTime_ = 0;
   anchorFrames_ = 0;
+  restedFrames_ = 0;
+  pumpsThisFrame_ = pumpsLastFrame_ = 0;
+  inputThisFrame_ = inputLastFrame_ = false;
+  lastChanged_.clear();
   // The opening present shows a black screen; it is not counted as a frame.
   std::fill(lastFrame_.begin(), lastFrame_.end(), 0u);
   input.ClearKeysAndButtons();
   input.PointerMoved(kCentreX, kCentreY);
+  input.SetHoldPeriod(kTicksPerFrame);
   return true;
 }
 
 void VirtualBackend::Present(const Canvas& canvas, std::span<const Rect> changed) {
+  pumpsLastFrame_ = std::exchange(pumpsThisFrame_, 0);
+  inputLastFrame_ = std::exchange(inputThisFrame_, false);
   now_ = (now_ / kTicksPerFrame + 1) * kTicksPerFrame;
   lastPresent_ = now_;
   ++frames_;
@@ -51,6 +58,8 @@ void VirtualBackend::CopyRect(const Canvas& canvas, const Rect& rect) {
 }
 
 void VirtualBackend::PumpEvents(InputState& input) {
+  input.QueryAt(now_);
+  ++pumpsThisFrame_;
   while (next_ < steps_.size() && Due(steps_[next_])) {
     Apply(steps_[next_], input);
     ++next_;
@@ -59,6 +68,39 @@ void VirtualBackend::PumpEvents(InputState& input) {
   }
   now_ += kTicksPerMicrosecond;
   if (onPump) onPump();
+}
+
+std::int64_t VirtualBackend::Rest(InputState&) {
+  if (!lastChanged_.empty() || inputLastFrame_ || pumpsThisFrame_ != 0) return 0;
+  const std::int64_t frames = FramesBeforeNextStep();
+  for (std::int64_t i = 0; i < frames; ++i) {
+    now_ += kTicksPerFrame;
+    lastPresent_ = now_;
+    ++frames_;
+    ++restedFrames_;
+    if (onPresent) onPresent();
+  }
+  return frames;
+}
+
+std::int64_t VirtualBackend::FramesBeforeNextStep() const {
+  const Step* step = PendingStep();
+  if (step == nullptr) return 0;
+  switch (step->kind) {
+    case StepKind::Frames:
+      return std::max<std::int64_t>(0, anchorFrames_ + step->amount - frames_);
+    case StepKind::Wait: {
+      // A frame from now on asks its questions at its blank and the
+      // microseconds after it; it takes the step in if its last one comes at
+      // or after the step is due.
+      const Ticks lastQuestion = std::max(pumpsLastFrame_ - 1, 0) * kTicksPerMicrosecond;
+      const Ticks due = anchorTime_ + step->amount * kTicksPerMillisecond;
+      const Ticks ahead = due - lastQuestion - now_;
+      return ahead <= 0 ? 0 : (ahead + kTicksPerFrame - 1) / kTicksPerFrame;
+    }
+    default:
+      return 0;
+  }
 }
 
 const Step* VirtualBackend::PendingStep() const {
@@ -78,6 +120,9 @@ bool VirtualBackend::Due(const Step& step) const {
 
 void VirtualBackend::Apply(const Step& step, InputState& input) {
   const int code = static_cast<int>(step.amount);
+  if (step.kind != StepKind::Wait && step.kind != StepKind::Frames && step.kind != StepKind::Move) {
+    inputThisFrame_ = true;
+  }
   switch (step.kind) {
     case StepKind::Wait:
     case StepKind::Frames:

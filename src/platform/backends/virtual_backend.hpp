@@ -18,6 +18,14 @@
 //  - every other step is due at once.
 // A step is taken in by the first PumpEvents made at or after it is due;
 // taking it in marks the moment the next step counts from.
+//
+// Rest: after a frame that showed nothing new and took in no step but waits,
+// frame counts and pointer moves, the frames up to the one that would take
+// in the next step are presented at once, each at its own vertical blank,
+// without the program making them: the clock, the frame count and the hooks
+// go as they would have with the frames made, since such a frame asks the
+// same questions as the one before it, one microsecond each. With no step
+// left there is nothing to wake for, and it does not rest.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -67,6 +75,7 @@ class VirtualBackend : public Backend {
   bool Open(InputState& input) override;
   void Present(const Canvas& canvas, std::span<const Rect> changed) override;
   void PumpEvents(InputState& input) override;
+  std::int64_t Rest(InputState& input) override;
 
   // Called at the end of every Present and of every PumpEvents; may throw StopRun.
   std::function<void()> onPresent;
@@ -75,6 +84,8 @@ class VirtualBackend : public Backend {
   Ticks Now() const { return now_; }
   // Frames presented since the display opened, the clearing present not counted.
   int Frames() const { return frames_; }
+  // Of those, the frames presented by Rest, without the program making them.
+  std::int64_t RestedFrames() const { return restedFrames_; }
   Ticks LastPresentTime() const { return lastPresent_; }
   // The last presented frame, 0x00RRGGBB; black after opening.
   const std::vector<std::uint32_t>& LastFrame() const { return lastFrame_; }
@@ -94,6 +105,9 @@ class VirtualBackend : public Backend {
 
  private:
   bool Due(const Step& step) const;
+  // How many frames may be rested before the one whose questions take in
+  // the pending step.
+  std::int64_t FramesBeforeNextStep() const;
   void Apply(const Step& step, InputState& input);
   void CopyRect(const Canvas& canvas, const Rect& rect);
 
@@ -109,6 +123,11 @@ class VirtualBackend : public Backend {
   std::vector<Rect> lastChanged_;
   int closeRequests_ = 0;
   bool focused_ = true;
+  std::int64_t restedFrames_ = 0;
+  int pumpsThisFrame_ = 0;
+  int pumpsLastFrame_ = 0;  // questions the frame last presented asked
+  bool inputThisFrame_ = false;
+  bool inputLastFrame_ = false;  // whether that frame took in input
 };
 
 }  // namespace tug

@@ -144,6 +144,10 @@ class Watcher {
 
   void OnPresent(const tug::VirtualBackend& backend) {
     RequireModelInRange();
+    if (backend.RestedFrames() > restedSeen_) {
+      FollowRestedFrame();
+      return;
+    }
     const bool escapeWaitedAFrame = escapePending_;
     const bool focusChanged = TakeInSteps(backend);
     if (tug::programPhase == tug::ProgramPhase::Title) {
@@ -177,6 +181,16 @@ class Watcher {
   }
 
  private:
+  // A frame presented while the program rested is the last one again: no
+  // input came and nothing was drawn. Its random draws are made in one jump
+  // when the program wakes, so they are only counted here, and the next frame
+  // the program makes is checked against them all.
+  void FollowRestedFrame() {
+    ++restedSeen_;
+    const bool onTitle = tug::programPhase == tug::ProgramPhase::Title;
+    state_ = Advance(state_, onTitle ? kStepsPerTitleFrame : kStepsPerBoardFrame);
+  }
+
   static bool IsEscape(const tug::Step& step) {
     return step.kind == tug::StepKind::KeyHit && step.amount == tug::kKeyEscape;
   }
@@ -246,6 +260,7 @@ class Watcher {
   bool escapeSeen_ = false;
   bool onBoard_ = false;
   std::int32_t state_ = tug::kRandomStartState;
+  std::int64_t restedSeen_ = 0;
   std::array<std::int32_t, tug::kDieCount> dice_{};
 };
 

@@ -41,7 +41,7 @@ constexpr auto kReadInterval = std::chrono::milliseconds(1);
 // leaves far from late.
 constexpr auto kSettleTime = std::chrono::milliseconds(500);
 constexpr auto kQuietPumpInterval = std::chrono::seconds(10);
-constexpr int kQuietPumpIntervalMs = 10'000;
+constexpr int kQuietPumpIntervalMs = std::chrono::milliseconds(kQuietPumpInterval).count();
 
 // The input rules' clock: nanoseconds of the steady clock. A press counts as
 // held for at least one frame period, 1/60 s rounded up.

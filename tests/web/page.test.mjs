@@ -501,6 +501,11 @@ describe('tugdice in the browser', () => {
     await leaveTitle(page);
     await page.click('#fullscreen');
     await waitFor(page, () => document.fullscreenElement && document.fullscreenElement.id === 'stage');
+    // The page lays the canvas out again once the browser has resized it.
+    await waitFor(page, () => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return r.width === window.innerWidth && r.height === window.innerHeight;
+    });
     assert.deepEqual(await canvasBox(page), [0, 0, kWidth, kHeight], 'the canvas alone fills the screen');
     await page.keyboard.press('Escape');
     await waitFor(page, () => !document.fullscreenElement);

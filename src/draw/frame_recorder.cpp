@@ -262,6 +262,18 @@ void FrameRecorder::SetRecording(bool on) {
   screenCurrent_ = false;
 }
 
+void FrameRecorder::ShowingBlank() {
+  canvas_.SetClip(kWholeScreen);
+  canvas_.Cls();
+  shown_.Clear();
+  current_.Clear();
+  recording_ = false;
+  repeating_ = false;
+  touched_ = false;
+  shownKnown_ = true;
+  screenCurrent_ = true;
+}
+
 void FrameRecorder::Cls() {
   if (!on_) {
     canvas_.Cls();

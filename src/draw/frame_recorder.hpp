@@ -161,6 +161,10 @@ class FrameRecorder {
   // The screen no longer shows the last frame (a new display): the next
   // frame is counted whole.
   void ForgetShown() { screenCurrent_ = false; }
+  // The screen shows a black frame (a new display, opened black): the
+  // canvas is cleared to match, and the next frame is drawn and counted only
+  // where it differs from black, as it would be after a frame of Cls alone.
+  void ShowingBlank();
 
   void Cls();
   void SetColor(int r, int g, int b) { canvas_.SetColor(r, g, b); }

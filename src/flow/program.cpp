@@ -3,12 +3,12 @@
 #include <array>
 #include <cstdio>
 
-#include "alongside.hpp"
 #include "board.hpp"
 #include "command_list.hpp"
 #include "model.hpp"
 #include "order_line.hpp"
 #include "platform.hpp"
+#include "work_aside.hpp"
 
 namespace tug {
 
@@ -165,18 +165,19 @@ void RestoreProgramStartValues() {
 
 int RunProgram() {
   programPhase = ProgramPhase::StartUp;
-  // The pictures are read and decoded while the display opens: that mostly
-  // waits on the window system, the decoding on the processor.
-  bool opened = false;
-  RunAlongside(LoadPictures, [&opened] { opened = OpenDisplay(); });
+  // The pictures are read and decoded while the display opens and the title
+  // shows, which draws none of them: the title comes as soon as the display
+  // can show it, and the board waits for the pictures.
+  WorkAside pictures(LoadPictures);
   // Running on without a display would draw for nobody and end "successfully".
-  if (!opened) {
+  if (!OpenDisplay()) {
     std::fputs("tugdice: cannot open a display\n", stderr);
     programPhase = ProgramPhase::Ended;
     return 1;
   }
   programPhase = ProgramPhase::Title;
   RunTitleScreen();
+  pictures.Wait();
   programPhase = ProgramPhase::ChangeOver;
   ChangeOver();
   programPhase = ProgramPhase::Board;

@@ -1,6 +1,7 @@
 #include "platform.hpp"
 
 #include "frame_recorder.hpp"
+#include "work_aside.hpp"
 
 namespace tug {
 namespace {
@@ -52,7 +53,11 @@ InputState& TheInput() {
 
 bool OpenDisplay() {
   Recorder().ForgetShown();
-  return activeBackend != nullptr && activeBackend->Open(TheInput());
+  if (activeBackend == nullptr || !activeBackend->Open(TheInput())) return false;
+  // A display opens black: the first frame is drawn and shown only where it
+  // is not.
+  Recorder().ShowingBlank();
+  return true;
 }
 
 void Cls() { Recorder().Cls(); }
@@ -64,6 +69,7 @@ void Flip() {
 }
 
 std::int64_t RestUntilInput() {
+  DoWorkSetAside();
   if (!resting || activeBackend == nullptr || TheInput().AnyButtonDown()) return 0;
   return activeBackend->Rest(TheInput());
 }

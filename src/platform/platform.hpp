@@ -48,6 +48,8 @@ int DrawText(std::string_view text, int x, int y);
 // no mouse button is held, every later frame would show the same until input
 // comes. Sleeps until then and returns how many frame periods passed: frames
 // that stand as presented, each the same as the last. 0 otherwise.
+// Before anything else it does the work set aside that waits for the program
+// (work_aside.hpp): a frame has been shown by then.
 std::int64_t RestUntilInput();
 
 // Each query first takes in the pending input events.

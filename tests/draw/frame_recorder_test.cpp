@@ -347,6 +347,35 @@ TEST(FrameRecorder, DamageIsWholeFirstEmptyWhenNothingChangesAndSmallForOneThing
   EXPECT_EQ(changed[0], kWholeScreen);
 }
 
+// A display that opens black: the first frame is drawn and sent only where it
+// differs from black, even on a canvas that holds an older frame or was
+// handed out, and the screen then shows the frame drawn whole.
+TEST(FrameRecorder, AfterABlankDisplayTheFirstFrameSendsOnlyWhatIsNotBlack) {
+  const std::vector<Picture> pictures = TestPictures();
+  std::vector<Action> scene = SmallScene();
+  scene.erase(scene.begin() + 1);  // no background picture: most of the frame is black
+  Canvas expected;
+  static_cast<void>(Play(expected, scene, pictures));
+  for (const bool handedOut : {false, true}) {
+    SCOPED_TRACE(handedOut ? "canvas handed out" : "canvas with an older frame");
+    Canvas canvas;
+    FrameRecorder recorder(canvas);
+    recorder.SetRecording(true);
+    static_cast<void>(Play(recorder, SmallScene(), pictures));
+    static_cast<void>(recorder.EndFrame());
+    if (handedOut) recorder.HandOut().DrawRect(0, 0, 1024, 768);
+    recorder.ShowingBlank();
+    Pixels shown(std::size_t{kScreenWidth} * kScreenHeight, 0u);
+    static_cast<void>(Play(recorder, scene, pictures));
+    const std::span<const Rect> changed = recorder.EndFrame();
+    EXPECT_GT(ChangedArea(changed), 0);
+    EXPECT_LT(ChangedArea(changed), kScreenWidth * kScreenHeight / 10);
+    CopyChanged(canvas, changed, shown);
+    EXPECT_TRUE(shown == PixelsOf(expected));
+    EXPECT_TRUE(PixelsOf(canvas) == PixelsOf(expected));
+  }
+}
+
 // A frame that follows the shown one call for call is compared as it is drawn:
 // calls that write nothing do not end the repetition, and a frame that stops
 // short of the shown one, or goes on past it, changes just the calls it lacks

@@ -88,7 +88,9 @@ TEST_P(TrackedFrames, EqualFramesDrawnWholeAndSteadyFramesSendNothing) {
   EXPECT_EQ(tracked.result.sliderValues, whole.result.sliderValues);
 
   constexpr long long kScreen = static_cast<long long>(kScreenWidth) * kScreenHeight;
-  EXPECT_EQ(tracked.changedArea.front(), kScreen) << "the first frame is whole";
+  // The display opens black: the first frame, the title, sends its lines of text alone.
+  EXPECT_GT(tracked.changedArea.front(), 0);
+  EXPECT_LT(tracked.changedArea.front(), kScreen / 4) << "the first frame sends more than the title's text";
   for (const long long area : whole.changedArea) EXPECT_EQ(area, kScreen);
   // A frame the same as the one before sends nothing; one that differs sends something.
   for (std::size_t i = 1; i < tracked.hashes.size(); ++i) {

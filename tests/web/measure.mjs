@@ -100,7 +100,10 @@ fs.writeFileSync(path.join(folder, 'still.html'), stillHtml);
 const screenshotPng = await (async () => {
   const page = await openPage();
   await page.goto(url);
-  await page.waitForFunction(() => window.tugdice && tugdice.frames > 2, { polling: 'raf', timeout: 30_000 });
+  // The title rests after its first frames, so frames stop counting: wait
+  // for the first one, then for two more animation frames to be painted.
+  await page.waitForFunction(() => window.tugdice && tugdice.firstFrameAt !== null, { polling: 'raf', timeout: 30_000 });
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   const png = await page.screenshot({ clip: { x: 0, y: 0, width: 1024, height: 768 } });
   await page.close();
   return png;

@@ -98,11 +98,15 @@ Rect CopyToRgba(const Canvas& canvas, const Rect& rect, std::span<std::uint8_t> 
   return clipped;
 }
 
-BrowserBackend::BrowserBackend() : rgba_(kRgbaBytes, 0) {}
+// rgba_ is left unwritten: it is put only where a frame has just been copied
+// into it, and memory untouched costs nothing until a frame reaches it (the
+// first frame, the title, reaches only its lines of text).
+BrowserBackend::BrowserBackend() : rgba_(new std::uint8_t[kRgbaBytes]) {}
 
 bool BrowserBackend::Open(InputState& input) {
+  // The page's canvas is cleared to black; rgba_ is put only where a frame
+  // has just been copied into it, alpha and all.
   if (tug_page_open() == 0) return false;
-  for (std::size_t i = 3; i < rgba_.size(); i += 4) rgba_[i] = 0xFF;
   // Events from before the display opened do not count.
   while (tug_page_take_events(events_.data(), kEventsPerTake) > 0) {
   }
@@ -119,10 +123,10 @@ bool BrowserBackend::Open(InputState& input) {
 void BrowserBackend::Present(const Canvas& canvas, std::span<const Rect> changed) {
   rects_.clear();
   for (const Rect& rect : changed) {
-    const Rect put = CopyToRgba(canvas, rect, rgba_);
+    const Rect put = CopyToRgba(canvas, rect, std::span<std::uint8_t>(rgba_.get(), kRgbaBytes));
     if (put.w > 0) rects_.insert(rects_.end(), {put.x, put.y, put.w, put.h});
   }
-  tug_page_put(rgba_.data(), rects_.data(), static_cast<int>(rects_.size() / 4));
+  tug_page_put(rgba_.get(), rects_.data(), static_cast<int>(rects_.size() / 4));
   while (!pacer_.Due(tug_page_next_frame())) {
   }
   quietPumps_ = 0;

@@ -17,6 +17,7 @@
 // Only the changed rectangles of a frame are put to the page's canvas.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -120,7 +121,7 @@ class BrowserBackend final : public Backend {
   // changes through a held-back release.
   void WaitForInput(const InputState& input);
 
-  std::vector<std::uint8_t> rgba_;
+  std::unique_ptr<std::uint8_t[]> rgba_;
   std::vector<int> rects_;
   static constexpr int kEventsPerTake = 64;
   std::array<int, kEventsPerTake * kPageEventInts> events_{};

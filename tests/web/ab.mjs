@@ -1,20 +1,44 @@
-import puppeteer from 'puppeteer-core';
-import { spawn } from 'node:child_process';
-const dirs = process.argv.slice(2);
-const srvs = dirs.map((d, i) => spawn('python3', ['-u','-m','http.server',String(8770+i),'--bind','127.0.0.1','--directory',d], {stdio:'ignore'}));
-await new Promise(r=>setTimeout(r,3000));
-const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, pipe: true, ignoreDefaultArgs: true,
-  args: ['--headless','--no-sandbox','--disable-gpu','--disable-quic','--no-first-run','--disable-background-networking','--disable-component-update','--disable-sync','--remote-debugging-pipe','--user-data-dir=/tmp/ab-'+Date.now(),'about:blank'] });
-const res = dirs.map(() => []);
-const N = Number(process.env.N || 12);
-for (let i = 0; i < N; ++i) for (let j = 0; j < dirs.length; ++j) {
+// Builds of the page side by side: for weighing a change against the build
+// before it, loaded in turn in one headless Chromium so that both see the
+// same machine. Each folder (a copy of build/web/ made by scripts/build-web)
+// is served on a port of its own; each is loaded LOADS times (12 by default),
+// and the first load of each is left out, which fills the browser's caches.
+// Prints, per folder, the medians of when the WebAssembly was ready, when the
+// program was started and when its first title frame was put, in ms after
+// navigation.
+//
+//   LOADS=15 node tests/web/ab.mjs FOLDER [FOLDER...]
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { launchChromium, startServer, stopServer } from './chromium.mjs';
+
+const folders = process.argv.slice(2);
+const loads = Number(process.env.LOADS || 12);
+const servers = await Promise.all(folders.map((folder) => startServer(path.resolve(folder))));
+const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-chromium-'));
+const browser = await launchChromium(userDataDir);
+
+async function timings(url) {
   const page = await browser.newPage();
-  await page.setViewport({width:1024,height:768});
-  await page.goto(`http://127.0.0.1:${8770+j}/`);
-  await page.waitForFunction(() => window.tugdice && tugdice.firstFrameAt !== null, {polling:'raf'});
-  res[j].push(await page.evaluate(() => [tugdice.readyAt, tugdice.startedAt, tugdice.firstFrameAt]));
+  await page.setViewport({ width: 1024, height: 768 });
+  await page.goto(url);
+  await page.waitForFunction(() => window.tugdice && tugdice.firstFrameAt !== null, { polling: 'raf', timeout: 30_000 });
+  const result = await page.evaluate(() => [tugdice.readyAt, tugdice.startedAt, tugdice.firstFrameAt]);
   await page.close();
+  return result;
 }
-const med = (v) => [...v].sort((a,b)=>a-b)[Math.floor(v.length/2)];
-dirs.forEach((d, j) => console.log(d, 'median ready/started/first', [0,1,2].map(k => med(res[j].slice(1).map(r => r[k])).toFixed(0)).join(' / ')));
-await browser.close(); srvs.forEach(s => s.kill());
+
+const results = folders.map(() => []);
+for (let i = 0; i < loads; ++i) {
+  for (let j = 0; j < folders.length; ++j) results[j].push(await timings(servers[j].url));
+}
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+folders.forEach((folder, j) => {
+  const kept = results[j].slice(1);
+  const medians = [0, 1, 2].map((k) => median(kept.map((r) => r[k])).toFixed(0));
+  console.log(`${folder}: median ready ${medians[0]} ms, started ${medians[1]} ms, first title frame ${medians[2]} ms`);
+});
+await browser.close();
+await Promise.all(servers.map(stopServer));
+fs.rmSync(userDataDir, { recursive: true, force: true });

@@ -16,38 +16,19 @@
 //    interface), which is not what an idle screen costs.
 //
 //   node tests/web/measure.mjs [LOADS] [SECONDS] [SETTLE]
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { launchChromium, root, startServer, stopServer } from './chromium.mjs';
 
 const [loads = '15', seconds = '10', settle = '5'] = process.argv.slice(2);
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-measure-'));
 fs.cpSync(path.join(root, 'build/web'), folder, { recursive: true });
-const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', folder],
-  { stdio: ['ignore', 'pipe', 'ignore'] });
-const url = await new Promise((resolve) => {
-  let out = '';
-  server.stdout.on('data', (chunk) => {
-    out += chunk;
-    const m = out.match(/port (\d+)/);
-    if (m) resolve(`http://127.0.0.1:${m[1]}/`);
-  });
-});
+const server = await startServer(folder);
+const { url } = server;
 const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-chromium-'));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  pipe: true,
-  ignoreDefaultArgs: true,
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--remote-debugging-pipe', `--user-data-dir=${userDataDir}`, 'about:blank'],
-});
+const browser = await launchChromium(userDataDir);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 async function openPage() {
@@ -168,6 +149,6 @@ console.log(`the still picture and an empty animation-frame loop, ${seconds} s: 
 await paced.close();
 
 await browser.close();
-server.kill();
+await stopServer(server);
 fs.rmSync(userDataDir, { recursive: true, force: true });
 fs.rmSync(folder, { recursive: true, force: true });

@@ -8,19 +8,17 @@
 // in build/web-test/.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { pathToFileURL } from 'node:url';
 import { PNG } from 'pngjs';
+import { launchChromium, root, startServer, stopServer } from './chromium.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const webDir = path.join(root, 'build/web');
 const shotDir = path.join(root, 'build/web-test');
 const replayTool = path.resolve(process.env.TUGDICE_REPLAY || path.join(root, 'build/test/tools/tugdice-replay'));
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 
 // Generous: the machine may be busy. Every wait polls for what it needs.
 const kTimeout = 30_000;
@@ -42,34 +40,6 @@ let baseUrl;
 let browser;
 let userDataDir;
 
-// Starts a web server (scripts/serve-web, or Python's serving `folder`) on a
-// free port; resolves to the process, its address in `url`.
-function startServer(folder = null) {
-  return new Promise((resolve, reject) => {
-    const child = folder
-      ? spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', folder],
-        { stdio: ['ignore', 'pipe', 'pipe'] })
-      : spawn(path.join(root, 'scripts/serve-web'), ['0'], { stdio: ['ignore', 'pipe', 'pipe'] });
-    let out = '';
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const m = out.match(/port (\d+)/);
-      if (m) resolve(Object.assign(child, { url: `http://127.0.0.1:${m[1]}/` }));
-    });
-    child.stderr.on('data', () => {}); // one line per request
-    child.on('exit', (code) => reject(new Error(`the server ended with ${code}: ${out}`)));
-  });
-}
-
-// Stops a server started by startServer and waits until it has gone.
-function stopServer(child) {
-  return new Promise((resolve) => {
-    child.removeAllListeners('exit');
-    child.on('exit', resolve);
-    child.kill();
-  });
-}
-
 before(async () => {
   assert.ok(fs.existsSync(path.join(webDir, 'tugdice.wasm')), 'build/web is missing: run scripts/build-web');
   assert.ok(fs.existsSync(replayTool), `no replay tool at ${replayTool}`);
@@ -77,16 +47,7 @@ before(async () => {
   server = await startServer();
   baseUrl = server.url;
   userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-chromium-'));
-  browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    pipe: true,
-    userDataDir,
-    ignoreDefaultArgs: true,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--remote-debugging-pipe', `--user-data-dir=${userDataDir}`, 'about:blank'],
-  });
+  browser = await launchChromium(userDataDir);
 });
 
 after(async () => {

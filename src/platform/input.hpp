@@ -22,6 +22,10 @@ inline constexpr int kMouseButtonCount = 3;  // 1 left, 2 right, 3 middle
 // A moment on the backend's clock, in a unit of the backend's choosing.
 using InputTime = std::int64_t;
 
+// The least time a press counts as held on a clock of `unitsPerSecond`: one
+// frame period, 1/60 s, rounded up to a whole unit.
+constexpr InputTime HoldPeriodOn(InputTime unitsPerSecond) { return (unitsPerSecond + 59) / 60; }
+
 class InputState {
  public:
   // The least time a press counts as held, on the clock of QueryAt: one frame

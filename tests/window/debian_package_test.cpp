@@ -96,10 +96,7 @@ TEST(DebianPackage, InstallsWithAptRunsFromItsDesktopEntryForAPlayerAndLeavesOnl
   ASSERT_EQ(entry.start, std::vector<std::string>{"/usr/libexec/tugdice/launch"});
   ASSERT_EQ(entry.edit, (std::vector<std::string>{"/usr/libexec/tugdice/launch", "--edit"}));
   const fs::path data = "/usr/share/tugdice";
-  for (const char* file : {"blank.PNG", "draw.PNG", "arrow.PNG", "list.txt"}) {
-    EXPECT_EQ(testing::ReadWholeFile(data / "art" / file), testing::ReadWholeFile(fs::path(TUGDICE_ART_DIR) / file))
-        << file;
-  }
+  testing::ExpectSameArt(data / "art", TUGDICE_ART_DIR);
   EXPECT_TRUE(fs::exists("/usr/share/metainfo/org.tugdice.tugdice.metainfo.xml"));
   EXPECT_TRUE(fs::exists("/usr/share/icons/hicolor/256x256/apps/tugdice.png"));
   const auto manual = RunToEnd({{"man", "-P", "cat", "tugdice"}, "/", {{"MANWIDTH", "80"}}, {}});

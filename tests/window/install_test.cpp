@@ -25,7 +25,6 @@ using testing::RunToEnd;
 using testing::Succeeded;
 using testing::Unescaped;
 
-constexpr std::array<const char*, 4> kArtFiles{"blank.PNG", "draw.PNG", "arrow.PNG", "list.txt"};
 constexpr std::array<int, 3> kIconSizes{48, 128, 256};
 
 TEST(ExecArguments, ReadsQuotedAndEscapedArgumentsAsALauncherDoes) {
@@ -47,11 +46,7 @@ TEST(Installed, RunsFromItsDesktopEntryInThePlayersOwnFolderFilledWithTheDefault
   ASSERT_TRUE(Succeeded(install)) << Output(install);
 
   EXPECT_EQ(access((prefix / "bin/tugdice").c_str(), X_OK), 0);
-  for (const char* file : kArtFiles) {
-    EXPECT_EQ(testing::ReadWholeFile(prefix / "share/tugdice/art" / file),
-              testing::ReadWholeFile(fs::path(TUGDICE_ART_DIR) / file))
-        << file;
-  }
+  testing::ExpectSameArt(prefix / "share/tugdice/art", TUGDICE_ART_DIR);
   for (const int size : kIconSizes) {
     const std::string square = std::to_string(size) + "x" + std::to_string(size);
     const auto icon = LoadPicture((prefix / "share/icons/hicolor" / square / "apps/tugdice.png").string());

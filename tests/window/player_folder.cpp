@@ -11,8 +11,6 @@ namespace tug::testing {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kArtFiles[] = {"blank.PNG", "draw.PNG", "arrow.PNG", "list.txt"};
-
 MenuEntry ReadMenuEntry(const fs::path& file) {
   const auto validation = RunToEnd({{"desktop-file-validate", file.string()}, "/", {}, {}});
   EXPECT_TRUE(Succeeded(validation) && validation->output.empty()) << Output(validation);
@@ -30,9 +28,7 @@ void PlaysFromThePlayersFolder(const Launch& start, const fs::path& dataFolder, 
     SCOPED_TRACE("first start");
     TitleBoardEscape(start, dataFolder);
   }
-  for (const char* file : kArtFiles) {
-    EXPECT_EQ(ReadWholeFile(playerFolder / "art" / file), ReadWholeFile(dataFolder / "art" / file)) << file;
-  }
+  ExpectSameArt(playerFolder / "art", dataFolder / "art");
   std::ofstream(playerFolder / "art/list.txt", std::ios::binary | std::ios::trunc) << kPlayersList;
   {
     SCOPED_TRACE("start after the player changed the list");

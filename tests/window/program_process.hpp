@@ -5,6 +5,7 @@
 // and so is one whose test process dies.
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -29,6 +30,9 @@ class TempFolder {
  private:
   std::filesystem::path path_;
 };
+
+// The files of the art folder that the program reads.
+inline constexpr std::array<const char*, 4> kArtFiles{"blank.PNG", "draw.PNG", "arrow.PNG", "list.txt"};
 
 // Copies every file of the folder `art` into `folder`/art.
 void CopyArt(const std::filesystem::path& art, const std::filesystem::path& folder);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 namespace tug::testing {
 namespace {
@@ -29,18 +30,26 @@ void Xdotool(const std::vector<std::string>& args) {
   if (!Run(argv)) ADD_FAILURE() << "xdotool " << args.front() << " failed";
 }
 
+// The sum over the process's threads of what `read` finds in each thread's
+// file `name` under /proc (threads that have gone count nothing).
+template <typename Read>
+auto SumOverThreads(pid_t pid, const char* name, Read read) {
+  decltype(read(std::declval<std::ifstream&>())) total{};
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream file(task.path() / name);
+    total += read(file);
+  }
+  return total;
+}
+
 // How long the process's threads have waited for a processor while ready to
 // run, in milliseconds (the second figure of each thread's schedstat).
 double RunQueueWaitMs(pid_t pid) {
-  double total = 0;
-  std::error_code error;
-  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-    std::ifstream schedstat(task.path() / "schedstat");
+  return SumOverThreads(pid, "schedstat", [](std::ifstream& schedstat) {
     unsigned long long running = 0, waiting = 0;
-    if (schedstat >> running >> waiting) total += static_cast<double>(waiting) / 1e6;
-  }
-  return total;
+    return schedstat >> running >> waiting ? static_cast<double>(waiting) / 1e6 : 0.0;
+  });
 }
 
 // Where a click shows on the board: a column through every left die and a
@@ -130,16 +139,12 @@ void ProgramSession::Click(int x, int y) {
 }
 
 long Sleeps(pid_t pid) {
-  long total = 0;
-  std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-    std::ifstream status(task.path() / "status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.starts_with("voluntary_ctxt_switches:")) total += std::stol(line.substr(line.find(':') + 1));
+  return SumOverThreads(pid, "status", [](std::ifstream& status) {
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("voluntary_ctxt_switches:")) return std::stol(line.substr(line.find(':') + 1));
     }
-  }
-  return total;
+    return 0L;
+  });
 }
 
 TimedClick ProgramSession::ClickTimed(int x, int y, std::chrono::milliseconds hold, std::chrono::milliseconds limit) {
@@ -230,6 +235,10 @@ void TitleBoardEscape(const Launch& launch, const std::filesystem::path& artFold
   EXPECT_TRUE(session.LeaveTitle(board));
   session.Key("Escape");
   EXPECT_TRUE(session.EndsWithin(limit, 0));
+}
+
+void ExpectSameArt(const std::filesystem::path& art, const std::filesystem::path& expected) {
+  for (const char* file : kArtFiles) EXPECT_EQ(ReadWholeFile(art / file), ReadWholeFile(expected / file)) << file;
 }
 
 }  // namespace tug::testing

@@ -143,4 +143,8 @@ class ProgramSession {
 void TitleBoardEscape(const Launch& launch, const std::filesystem::path& artFolderOwner,
                       std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// Expects each of the art files in the folder `art` to hold the same bytes as
+// in the folder `expected`.
+void ExpectSameArt(const std::filesystem::path& art, const std::filesystem::path& expected);
+
 }  // namespace tug::testing

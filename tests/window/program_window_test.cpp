@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <filesystem>
+#include <map>
 #include <thread>
-#include <fstream>
 
 #include "click_checks.hpp"
 #include "program_session.hpp"

@@ -38,7 +38,6 @@ using testing::RunToEnd;
 using testing::Succeeded;
 using testing::ProgramSession;
 
-constexpr std::array<const char*, 4> kArtFiles{"blank.PNG", "draw.PNG", "arrow.PNG", "list.txt"};
 // Wine starts more slowly than a Linux program, the more so on a busy machine.
 constexpr auto kWinePatience = std::chrono::seconds(60);
 constexpr auto kEndLimit = std::chrono::seconds(20);
@@ -164,11 +163,7 @@ TEST_F(WindowsProgram, TheZipHoldsTheProgramItsArtAReadmeAndTheLicences) {
                                        "art",           "art/blank.PNG", "art/draw.PNG", "art/arrow.PNG",
                                        "art/list.txt"};
   EXPECT_EQ(Names(world->Folder()), expected);
-  for (const char* file : kArtFiles) {
-    EXPECT_EQ(testing::ReadWholeFile(world->Folder() / "art" / file),
-              testing::ReadWholeFile(fs::path(TUGDICE_ART_DIR) / file))
-        << file;
-  }
+  testing::ExpectSameArt(world->Folder() / "art", TUGDICE_ART_DIR);
   const std::string readme = testing::ReadWholeFile(world->Folder() / "README.txt");
   for (const char* part : {"tugdice.exe", "art\\list.txt", "Wine", "Windows 10", "tugdice-windows-x86_64.msi",
                            "\"UTF-8\" or \"ANSI\"", "Notepad's \"Unicode\"", "LICENSE.txt", "NOTICES.txt"}) {

@@ -15,9 +15,8 @@ constexpr int kCentreY = kScreenHeight / 2;
 constexpr std::size_t kRgbaBytes = std::size_t{4} * kScreenWidth * kScreenHeight;
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 
-// The input rules' clock: microseconds of the page's clock. A press counts as
-// held for at least one frame period, 1/60 s rounded up.
-constexpr InputTime kHoldPeriodUs = 16'667;
+// The input rules' clock: microseconds of the page's clock.
+constexpr InputTime kHoldPeriodUs = HoldPeriodOn(1'000'000);
 constexpr double kUsPerMs = 1000.0;
 
 InputTime PageClock() { return static_cast<InputTime>(tug_page_now() * kUsPerMs); }

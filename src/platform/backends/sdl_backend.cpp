@@ -43,9 +43,8 @@ constexpr auto kSettleTime = std::chrono::milliseconds(500);
 constexpr auto kQuietPumpInterval = std::chrono::seconds(10);
 constexpr int kQuietPumpIntervalMs = std::chrono::milliseconds(kQuietPumpInterval).count();
 
-// The input rules' clock: nanoseconds of the steady clock. A press counts as
-// held for at least one frame period, 1/60 s rounded up.
-constexpr InputTime kHoldPeriodNs = (1'000'000'000 + FramePacer::kFramesPerSecond - 1) / FramePacer::kFramesPerSecond;
+// The input rules' clock: nanoseconds of the steady clock.
+constexpr InputTime kHoldPeriodNs = HoldPeriodOn(1'000'000'000);
 
 InputTime InputClock(FramePacer::Clock::time_point time) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
@@ -522,12 +521,10 @@ void SdlBackend::PumpEvents(InputState& input) {
   // here queue none), and this thread is the only one that makes it: once
   // emptied it stays empty until then.
   bool tookAny = false;
-  SDL_Event event;
   if (queueMayHoldEvents_) {
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-      inputThisFrame_ = TakeEvent(event, input) || inputThisFrame_;
-      tookAny = true;
-    }
+    const Taken taken = TakeQueuedEvents(input);
+    inputThisFrame_ = taken.input || inputThisFrame_;
+    tookAny = taken.any;
     queueMayHoldEvents_ = false;
   }
   // A frame asks a few dozen questions at most before it presents; far more
@@ -541,25 +538,29 @@ void SdlBackend::PumpEvents(InputState& input) {
   if (tookAny) quietQueries_ = 0;
   if (tookAny || ++quietQueries_ <= kQueriesInAFrame) return;
   const std::optional<InputTime> release = input.NextRelease();
+  SDL_Event event;
   const bool arrived = SDL_WaitEventTimeout(&event, SleepMs(release, now)) == 1;
   lastRead_ = FramePacer::Clock::now();
   connection_.Forget();
   const InputTime woke = InputClock(lastRead_);
   input.QueryAt(woke);
   if (arrived || (release && woke >= *release)) quietQueries_ = 0;
-  if (arrived) {
-    inputThisFrame_ = TakeEvent(event, input) || inputThisFrame_;
-    inputThisFrame_ = TakeQueuedEvents(input) || inputThisFrame_;
-  }
+  if (arrived) inputThisFrame_ = TakeWokenBy(event, input) || inputThisFrame_;
 }
 
-bool SdlBackend::TakeQueuedEvents(InputState& input) {
-  bool anyInput = false;
+SdlBackend::Taken SdlBackend::TakeQueuedEvents(InputState& input) {
+  Taken taken;
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-    anyInput = TakeEvent(event, input) || anyInput;
+    taken.input = TakeEvent(event, input) || taken.input;
+    taken.any = true;
   }
-  return anyInput;
+  return taken;
+}
+
+bool SdlBackend::TakeWokenBy(const SDL_Event& event, InputState& input) {
+  const bool first = TakeEvent(event, input);
+  return TakeQueuedEvents(input).input || first;
 }
 
 // Sleeps in SDL's own wait, which takes in events as they come and does
@@ -577,8 +578,7 @@ std::int64_t SdlBackend::Rest(InputState& input) {
     if (SDL_WaitEventTimeout(&event, sleepMs) != 1) continue;
     lastStir_ = FramePacer::Clock::now();
     input.QueryAt(InputClock(lastStir_));
-    woken = TakeEvent(event, input);
-    woken = TakeQueuedEvents(input) || woken;
+    woken = TakeWokenBy(event, input);
   }
   const auto now = FramePacer::Clock::now();
   lastRead_ = now;

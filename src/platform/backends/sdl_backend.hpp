@@ -125,8 +125,15 @@ class SdlBackend final : public Backend {
   // Applies one event; true when it can change what the program reads or
   // shows (pointer motion alone and exposure, repainted here, cannot).
   bool TakeEvent(const SDL_Event& event, InputState& input);
-  // Takes in every event in SDL's queue; true when one of them was input.
-  bool TakeQueuedEvents(InputState& input);
+  struct Taken {
+    bool any = false;    // an event was taken in
+    bool input = false;  // one of them could change what the program reads or shows
+  };
+  // Takes in every event in SDL's queue.
+  Taken TakeQueuedEvents(InputState& input);
+  // Takes in the event that ended a wait, then every event queued behind it;
+  // true when one of them was input.
+  bool TakeWokenBy(const SDL_Event& event, InputState& input);
   void PointerAt(int windowX, int windowY, InputState& input) const;
 
   SDL_Window* window_ = nullptr;

@@ -2,249 +2,66 @@
 // that scripts/build-web makes. Boards on the screen are compared pixel for
 // pixel with the frame that tugdice-replay draws for the same board state,
 // read back from the page.
-//
-// Environment: TUGDICE_REPLAY (the replay tool; build/test/tools/tugdice-replay
-// by default), CHROMIUM (/usr/bin/chromium by default). Screenshots are kept
-// in build/web-test/.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { PNG } from 'pngjs';
-import { launchChromium, root, startServer, stopServer } from './chromium.mjs';
+import { startServer, stopServer } from './chromium.mjs';
+import {
+  setUp,
+  tearDown,
+  webDir,
+  shotDir,
+  kTimeout,
+  kWidth,
+  kHeight,
+  kRoll,
+  kAuto,
+  kReset,
+  kPlusSlider1,
+  kMinusSlider5,
+  kMinusSlider1,
+  baseUrl,
+  browser,
+  newPage,
+  titleShown,
+  openPage,
+  closePage,
+  waitFor,
+  board,
+  frames,
+  waitFrames,
+  inputTakenIn,
+  pagePoint,
+  press,
+  shownBoard,
+  leaveTitle,
+  decodePng,
+  replayReport,
+  titleFrame,
+  canvasBox,
+  screenshot,
+  assertSamePixels,
+  assertBoardShown,
+  rolled,
+  allLocked,
+  kDefaultList,
+  utf8,
+  expectedOrderLine,
+  stillOnTitle,
+  listText,
+  listInUse,
+  programList,
+  warningsShown,
+  openCommands,
+  dropFile,
+  reloadPage,
+} from './helpers.mjs';
 
-const webDir = path.join(root, 'build/web');
-const shotDir = path.join(root, 'build/web-test');
-const replayTool = path.resolve(process.env.TUGDICE_REPLAY || path.join(root, 'build/test/tools/tugdice-replay'));
-
-// Generous: the machine may be busy. Every wait polls for what it needs.
-const kTimeout = 30_000;
-const kWidth = 1024;
-const kHeight = 768;
-// A window that shows the board at 1:1 with the page's controls below it.
-const kPageHeight = kHeight + 60;
-
-// Centres of the buttons and of some zones, in canvas pixels.
-const kRoll = [518, 748];
-const kAuto = [686, 748];
-const kReset = [372, 748];
-const kPlusSlider1 = [940, 663];
-const kMinusSlider5 = [100, 143];
-const kMinusSlider1 = [100, 663];
-
-let server;
-let baseUrl;
-let browser;
-let userDataDir;
-
-before(async () => {
-  assert.ok(fs.existsSync(path.join(webDir, 'tugdice.wasm')), 'build/web is missing: run scripts/build-web');
-  assert.ok(fs.existsSync(replayTool), `no replay tool at ${replayTool}`);
-  fs.mkdirSync(shotDir, { recursive: true });
-  server = await startServer();
-  baseUrl = server.url;
-  userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-chromium-'));
-  browser = await launchChromium(userDataDir);
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.kill();
-  if (userDataDir) fs.rmSync(userDataDir, { recursive: true, force: true });
-});
-
-// --- The page.
-
-// A new tab whose `problems` collect console errors, page errors and failed
-// requests.
-// The player's kept list is forgotten first unless `keepList`.
-async function newPage({ width = kWidth, height = kPageHeight, touch = false, dpr = 1, keepList = false,
-  origin = baseUrl } = {}) {
-  const page = await browser.newPage();
-  if (!keepList && origin.startsWith('http')) {
-    const cdp = await page.createCDPSession();
-    await cdp.send('Storage.clearDataForOrigin', { origin: new URL(origin).origin, storageTypes: 'local_storage' });
-    await cdp.detach();
-  }
-  page.problems = [];
-  page.on('console', (m) => { if (m.type() === 'error') page.problems.push(`console: ${m.text()}`); });
-  page.on('pageerror', (e) => page.problems.push(`page error: ${e.message}`));
-  page.on('requestfailed', (r) => page.problems.push(`request failed: ${r.url()}`));
-  await page.setViewport({ width, height, hasTouch: touch, deviceScaleFactor: dpr });
-  return page;
-}
-
-// Waits for the title screen of the page's current run.
-async function titleShown(page) {
-  try {
-    await waitFor(page, () => window.tugdice && tugdice.frames > 0 && tugdice.board() &&
-      tugdice.board().phase === 'title');
-  } catch (error) {
-    const state = await page.evaluate(() => window.tugdice && JSON.stringify({ phase: tugdice.phase, frames: tugdice.frames }));
-    throw new Error(`no title screen: ${error.message}; page ${state}; ${page.problems.join('; ')}`);
-  }
-}
-
-// Opens the page (at `url`, the served one by default) in a new tab (as
-// newPage) and waits for the title screen. `beforeLoad`, when given, runs in
-// the page before any of its scripts.
-async function openPage({ beforeLoad = null, url = baseUrl, ...options } = {}) {
-  const page = await newPage({ origin: url, ...options });
-  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
-  await page.goto(url);
-  await titleShown(page);
-  return page;
-}
-
-async function closePage(page) {
-  const problems = page.problems;
-  await page.close();
-  assert.deepEqual(problems, [], 'the console shows no error');
-}
-
-function waitFor(page, fn, arg) {
-  return page.waitForFunction(fn, { polling: 'raf', timeout: kTimeout }, arg);
-}
-
-const board = (page) => page.evaluate(() => tugdice.board());
-const frames = (page) => page.evaluate(() => tugdice.frames);
-
-// Waits for `count` more frames, or until the program rests: it then makes no
-// frames, each being the same as the last, until input comes.
-async function waitFrames(page, count) {
-  const start = await frames(page);
-  await waitFor(page, (n) => tugdice.frames >= n || (Module.pageInput && Module.pageInput.resting()), start + count);
-}
-
-// Waits until the program has taken in every input event the page queued.
-const inputTakenIn = (page) => waitFor(page, () => tugdice.inputPending() === 0);
-
-// Where canvas pixel (x, y) is on the page, at its centre.
-async function pagePoint(page, [x, y]) {
-  const box = await page.evaluate(() => {
-    const r = document.getElementById('screen').getBoundingClientRect();
-    return { left: r.left, top: r.top, width: r.width, height: r.height };
-  });
-  return [box.left + (x + 0.5) * box.width / kWidth, box.top + (y + 0.5) * box.height / kHeight];
-}
-
-// A press held until the program has taken it in (a frame sees a press only
-// if it finds the button down), then released: a click, or a tap.
-async function press(page, how, canvasPoint) {
-  const [x, y] = await pagePoint(page, canvasPoint);
-  if (how === 'touch') {
-    await page.touchscreen.touchStart(x, y);
-    await inputTakenIn(page);
-    await page.touchscreen.touchEnd();
-  } else {
-    await page.mouse.move(x, y);
-    await page.mouse.down();
-    await inputTakenIn(page);
-    await page.mouse.up();
-  }
-  await inputTakenIn(page);
-}
-
-// The board once the screen shows it: the same state before and after two
-// more frames, so the last frame was drawn wholly from it.
-async function shownBoard(page) {
-  for (;;) {
-    const before = await board(page);
-    await waitFrames(page, 2);
-    const now = await board(page);
-    if (JSON.stringify(before) === JSON.stringify(now)) return now;
-  }
-}
-
-async function leaveTitle(page) {
-  await page.keyboard.press('Enter');
-  await waitFor(page, () => tugdice.board().phase === 'board');
-}
-
-// --- Expected frames, from the replay tool.
-
-function decodePng(bytes) {
-  const png = PNG.sync.read(bytes);
-  return { width: png.width, height: png.height, data: png.data }; // RGBA
-}
-
-// The frame tugdice-replay draws in `workDir` (which holds art/) for a script,
-// showing `state` ({sliders, dice}) on the board when given.
-function replayFrame(script, state, workDir = webDir) {
-  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-replay-'));
-  try {
-    fs.writeFileSync(path.join(tmp, 'script'), script);
-    const args = [path.join(tmp, 'script'), '--png', path.join(tmp, 'frame.png')];
-    if (state) args.push('--board', state.sliders.join(','), state.dice.join(','));
-    execFileSync(replayTool, args, { cwd: workDir, stdio: ['ignore', 'ignore', 'inherit'] });
-    return decodePng(fs.readFileSync(path.join(tmp, 'frame.png')));
-  } finally {
-    fs.rmSync(tmp, { recursive: true, force: true });
-  }
-}
-
-// What tugdice-replay reports at the end of a script's run, as {name: value}.
-function replayReport(script, workDir = webDir) {
-  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-replay-'));
-  try {
-    fs.writeFileSync(path.join(tmp, 'script'), script);
-    const out = execFileSync(replayTool, [path.join(tmp, 'script')], { cwd: workDir, encoding: 'latin1' });
-    return Object.fromEntries(out.split('\n').filter(Boolean).map((l) => [l.slice(0, l.indexOf(':')), l.slice(l.indexOf(':') + 2)]));
-  } finally {
-    fs.rmSync(tmp, { recursive: true, force: true });
-  }
-}
-
-const titleFrame = () => replayFrame('frames 3\n');
-const boardFrame = (state, workDir) => replayFrame('key enter\nframes 3\n', state, workDir);
-
-const canvasBox = (page) => page.evaluate(() => {
-  const r = document.getElementById('screen').getBoundingClientRect();
-  return [r.left, r.top, r.width, r.height];
-});
-
-// The canvas as the screen shows it, at 1:1; kept as build/web-test/NAME.png.
-async function screenshot(page, name) {
-  const [x, y, width, height] = await canvasBox(page);
-  assert.deepEqual([width, height, Number.isInteger(x), Number.isInteger(y)], [kWidth, kHeight, true, true],
-    `the canvas is shown at 1:1 on whole pixels: ${[x, y, width, height]}`);
-  const bytes = await page.screenshot({ clip: { x, y, width, height } });
-  fs.writeFileSync(path.join(shotDir, `${name}.png`), bytes);
-  return decodePng(bytes);
-}
-
-function assertSamePixels(shot, expected, what) {
-  assert.equal(shot.width, expected.width);
-  assert.equal(shot.height, expected.height);
-  let differ = 0;
-  let first = '';
-  for (let i = 0; i < shot.data.length; i += 4) {
-    const same = shot.data[i] === expected.data[i] && shot.data[i + 1] === expected.data[i + 1] &&
-      shot.data[i + 2] === expected.data[i + 2];
-    if (!same && differ++ === 0) {
-      const p = i / 4;
-      first = ` first at (${p % shot.width}, ${Math.floor(p / shot.width)}): ` +
-        `${shot.data.slice(i, i + 3).join(',')} instead of ${expected.data.slice(i, i + 3).join(',')}`;
-    }
-  }
-  assert.equal(differ, 0, `${what}: ${differ} pixels differ;${first}`);
-}
-
-async function assertBoardShown(page, name, workDir) {
-  const state = await shownBoard(page);
-  assertSamePixels(await screenshot(page, name), boardFrame(state, workDir), `board ${JSON.stringify(state)}`);
-  return state;
-}
-
-// One roll: every free slider moves by its right die minus its left die.
-function rolled(sliders, dice) {
-  return sliders.map((v, i) => (v === 0 || v === 14 ? v : Math.min(14, Math.max(0, v + dice[2 * i + 1] - dice[2 * i]))));
-}
-
-const allLocked = (state) => state.sliders.every((v) => v === 0 || v === 14);
+before(setUp);
+after(tearDown);
 
 // --- The tests.
 
@@ -503,60 +320,6 @@ describe('tugdice in the browser', () => {
     });
   }
 });
-
-// --- The page at the table: offline, from disk, the keyboard, the layout,
-// the player's own commands, the end and again, screen readers.
-
-const kDefaultList = fs.readFileSync(path.join(root, 'art/list.txt'));
-const utf8 = (text) => Buffer.from(text, 'utf8');
-
-// The order line as drawn, from the slider values and a command list's bytes
-// (read as the program reads them: lines end at a line feed or a zero byte,
-// carriage returns dropped; a short list repeats its last line).
-function expectedOrderLine(sliders, listBytes) {
-  const lines = listBytes.toString('latin1').replace(/\r/g, '').split(/[\n\0]/);
-  if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
-  const commands = Array.from({ length: 10 }, (_, k) => lines[Math.min(k, lines.length - 1)]);
-  let line = '';
-  for (let slider = 5; slider >= 1; --slider) {
-    const value = sliders[slider - 1];
-    const separator = slider > 1 ? ' and ' : '';
-    if (value === 0) line += commands[2 * (5 - slider)] + separator;
-    else if (value === 14) line += commands[2 * (5 - slider) + 1] + separator;
-  }
-  return Buffer.from(`A.I. Output = '${line}'`, 'latin1').toString('utf8');
-}
-
-async function stillOnTitle(page, what) {
-  await inputTakenIn(page);
-  await waitFrames(page, 3);
-  assert.equal((await board(page)).phase, 'title', `${what}: tugdice still shows its title`);
-}
-
-const listText = (page) => page.evaluate(() => document.getElementById('list-text').value);
-const listInUse = (page) => page.evaluate(() => Array.from(TugList.bytes() || []));
-const programList = (page) => page.evaluate(() => Array.from(Module.FS.readFile('/art/list.txt')));
-const warningsShown = (page) => page.evaluate(() => document.getElementById('list-warnings').textContent);
-
-async function openCommands(page) {
-  await page.evaluate(() => { if (document.getElementById('commands').hidden) document.getElementById('commands-button').click(); });
-  await waitFor(page, () => !document.getElementById('commands').hidden);
-}
-
-// A file dropped on the board.
-async function dropFile(page, name, bytes) {
-  await page.evaluate((name, bytes) => {
-    const data = new DataTransfer();
-    data.items.add(new File([new Uint8Array(bytes)], name));
-    document.getElementById('screen').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
-  }, name, Array.from(bytes));
-  await waitFor(page, (b) => JSON.stringify(Array.from(TugList.bytes())) === b, JSON.stringify(Array.from(bytes)));
-}
-
-async function reloadPage(page) {
-  await page.reload();
-  await titleShown(page);
-}
 
 describe('the page at the table', () => {
   test('a reload and a second visit work with the server stopped; a new build is taken when the server has one', async () => {

@@ -10,6 +10,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { startServer, stopServer } from './chromium.mjs';
 import {
+  root,
   setUp,
   tearDown,
   webDir,

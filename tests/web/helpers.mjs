@@ -52,9 +52,8 @@ const kLacks = {
   firefox: {
     cdp: 'Chromium\'s DevTools protocol (storage, the manifest as the browser reads it) is not served over WebDriver BiDi',
     interception: 'puppeteer cannot answer requests for the page in Firefox while bypassing its service worker',
-    fileChooser: 'WebDriver BiDi gives the test no file chooser to answer',
     accessibility: 'puppeteer reads the accessibility tree through Chromium\'s DevTools protocol only',
-    noJavaScript: 'puppeteer turns off scripts through Chromium\'s DevTools protocol only',
+    noJavaScript: 'Firefox ESR\'s WebDriver BiDi has no emulation.setScriptingEnabled to turn off scripts',
   },
   webkit: {
     cdp: 'WebDriver has no DevTools protocol (storage, the manifest as the browser reads it)',
@@ -83,8 +82,9 @@ async function launchBrowser() {
       browser: 'firefox',
       executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
       headless: true,
-      // Touch events on, as on a tablet; nothing fetched in the background.
-      extraPrefsFirefox: { 'dom.w3c_touch_events.enabled': 1, 'app.update.enabled': false },
+      // Touch events on, as on a tablet; no /favicon.ico asked for by the
+      // plain-text page that newPage clears the kept list from.
+      extraPrefsFirefox: { 'dom.w3c_touch_events.enabled': 1, 'browser.chrome.site_icons': false },
     });
   }
   if (engine === 'webkit') return launchWebKit();
@@ -164,9 +164,13 @@ export async function openPage({ beforeLoad = null, url = baseUrl, ...options } 
   return page;
 }
 
+// Closes a page whose program has not failed and whose console showed no
+// error (WebKit's WebDriver shows no console: there the first check only).
 export async function closePage(page) {
+  const phase = await page.evaluate(() => window.tugdice && tugdice.phase);
   const problems = page.problems;
   await page.close();
+  assert.notEqual(phase, 'failed', 'the program has not failed');
   assert.deepEqual(problems, [], 'the console shows no error');
 }
 

@@ -284,12 +284,20 @@ describe('tugdice in the browser', () => {
     await leaveTitle(page);
     await page.click('#fullscreen');
     await waitFor(page, () => document.fullscreenElement && document.fullscreenElement.id === 'stage');
-    // The page lays the canvas out again once the browser has resized it.
-    await waitFor(page, () => {
+    // The page lays the canvas out again once the browser has resized it:
+    // as large as the screen allows, centred (headless Chromium's screen is
+    // the window's size, 1024 x 768; headless Firefox's is 1366 x 768).
+    const fitted = () => {
+      const scale = Math.min(innerWidth / 1024, innerHeight / 768);
+      const [w, h] = [Math.floor(1024 * scale), Math.floor(768 * scale)];
+      const box = [Math.floor((innerWidth - w) / 2), Math.floor((innerHeight - h) / 2), w, h];
       const r = document.getElementById('screen').getBoundingClientRect();
-      return r.width === window.innerWidth && r.height === window.innerHeight;
-    });
-    assert.deepEqual(await canvasBox(page), [0, 0, kWidth, kHeight], 'the canvas alone fills the screen');
+      return { box, fits: JSON.stringify([r.left, r.top, r.width, r.height]) === JSON.stringify(box),
+        screen: `${innerWidth} x ${innerHeight}` };
+    };
+    await waitFor(page, `(${fitted})().fits`);
+    const { box, screen } = await page.evaluate(fitted);
+    assert.deepEqual(await canvasBox(page), box, `the canvas alone fills the ${screen} screen`);
     await page.keyboard.press('Escape');
     await waitFor(page, () => !document.fullscreenElement);
     await inputTakenIn(page);
@@ -456,9 +464,11 @@ describe('the page at the table', () => {
   for (const key of ['Enter', 'Space']) {
     test(`${key} on each of the page's controls acts on that control alone while the title shows`, needs('fileChooser'), async () => {
       const page = await openPage();
+      // The space bar by the character it types, as every engine's driver knows it.
+      const keyName = key === 'Space' ? ' ' : key;
       const focusAndPress = async (selector) => {
         await page.focus(selector);
-        await page.keyboard.press(key);
+        await page.keyboard.press(keyName);
       };
       await focusAndPress('#fullscreen');
       await waitFor(page, () => Boolean(document.fullscreenElement));
@@ -476,7 +486,7 @@ describe('the page at the table', () => {
       await stillOnTitle(page, 'the commands typed in');
 
       await page.focus('#pick');
-      const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: kTimeout }), page.keyboard.press(key)]);
+      const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: kTimeout }), page.keyboard.press(keyName)]);
       await chooser.cancel();
       await stillOnTitle(page, 'Pick a file');
 
@@ -562,7 +572,8 @@ describe('the page at the table', () => {
 
       const [x, y] = await pagePoint(page, [512, 500]);
       await page.touchscreen.touchStart(x, y);
-      for (let step = 1; step <= 5; ++step) await page.touchscreen.touchMove(x, y - 60 * step);
+      // Kept in the window, where WebDriver's input must stay.
+      for (let step = 1; step <= 5; ++step) await page.touchscreen.touchMove(x, Math.max(1, y - 60 * step));
       await page.touchscreen.touchEnd();
       await inputTakenIn(page);
       assert.deepEqual(await page.evaluate(() => [scrollX, scrollY, document.scrollingElement.scrollTop]), [0, 0, 0]);

@@ -151,8 +151,15 @@ class Keyboard {
     return this.act([{ type: 'keyDown', value }, { type: 'keyUp', value }]);
   }
 
+  // Shift is held for capitals and the shifted signs of a US keyboard: the
+  // driver does not always add it for a character that needs it.
   type(text) {
-    return this.act([...text].flatMap((c) => [{ type: 'keyDown', value: keyValue(c) }, { type: 'keyUp', value: keyValue(c) }]));
+    const shift = '\uE008';
+    return this.act([...text].flatMap((c) => {
+      const keys = [{ type: 'keyDown', value: keyValue(c) }, { type: 'keyUp', value: keyValue(c) }];
+      const shifted = c !== c.toLowerCase() || '~!@#$%^&*()_+{}|:"<>?'.includes(c);
+      return shifted ? [{ type: 'keyDown', value: shift }, ...keys, { type: 'keyUp', value: shift }] : keys;
+    }));
   }
 }
 

@@ -63,7 +63,6 @@ const kLacks = {
     noJavaScript: 'WebDriver cannot turn off scripts',
     beforeLoad: 'WebDriver runs no script before the page\'s own',
     dpr: 'WebDriver cannot set the device pixel ratio',
-    fullscreen: 'MiniBrowser under Xvfb, with no window manager, does not resize a page to full screen',
   },
 };
 export function needs(...facilities) {

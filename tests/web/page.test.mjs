@@ -273,7 +273,7 @@ describe('tugdice in the browser', () => {
   // Headless Chromium enters full screen, but a key press sent by the test
   // reaches the page even where a browser takes Escape to leave full screen
   // itself: the page then does the same, and the program never sees it.
-  test('in full screen the page asks for no keyboard lock, and Escape leaves full screen with tugdice running on', needs('beforeLoad', 'fullscreen'), async () => {
+  test('in full screen the page asks for no keyboard lock, and Escape leaves full screen with tugdice running on', needs('beforeLoad'), async () => {
     const page = await openPage({
       height: kHeight,
       beforeLoad: () => {

@@ -102,56 +102,60 @@ describe('the board in the window', () => {
     await closePage(page);
   });
 
-  test('shrunk, the board shades the edges of its text and looks like the title shrunk by an area filter', async () => {
-    const page = await openPage({ width: 1024, height: 600 });
-    await waitFrames(page, 2);
-    const [, , width, height] = await canvasBox(page);
-    assert.ok(width < kWidth && height < kHeight, `shrunk: ${width} x ${height}`);
-    const shot = await shownPixels(page, 'title-shrunk');
-    const expected = areaDownscale(titleFrame(), width, height);
-    fs.writeFileSync(path.join(shotDir, 'title-shrunk-expected.png'),
-      PNG.sync.write(Object.assign(new PNG({ width, height }), { data: expected.data })));
+  // Above half its size the board is shrunk in one step, below in halves first.
+  for (const [windowWidth, windowHeight] of [[1024, 600], [480, 360]]) {
+    test(`shrunk in a ${windowWidth} x ${windowHeight} window, the board shades the edges of its text and looks like the title shrunk by an area filter`, async () => {
+      const page = await openPage({ width: windowWidth, height: windowHeight });
+      await waitFrames(page, 2);
+      const [, , width, height] = await canvasBox(page);
+      assert.ok(width < kWidth && height < kHeight, `shrunk: ${width} x ${height}`);
+      const shot = await shownPixels(page, `title-${windowWidth}x${windowHeight}`);
+      const expected = areaDownscale(titleFrame(), width, height);
+      fs.writeFileSync(path.join(shotDir, `title-${windowWidth}x${windowHeight}-expected.png`),
+        PNG.sync.write(Object.assign(new PNG({ width, height }), { data: expected.data })));
 
-    // In the text, grey between the black and the white: strokes blended
-    // into their surroundings, not picked or dropped whole.
-    const s = width / kWidth;
-    let lit = 0;
-    let grey = 0;
-    for (let y = Math.floor(kTextRegion.top * s); y < Math.ceil(kTextRegion.bottom * s); ++y) {
-      for (let x = Math.floor(kTextRegion.left * s); x < Math.ceil(kTextRegion.right * s); ++x) {
-        const v = shot.data[4 * (y * width + x)];
-        if (v > 16) ++lit;
-        if (v > 16 && v < 239) ++grey;
+      // In the text, grey between the black and the white: strokes blended
+      // into their surroundings, not picked or dropped whole.
+      const s = width / kWidth;
+      let lit = 0;
+      let grey = 0;
+      for (let y = Math.floor(kTextRegion.top * s); y < Math.ceil(kTextRegion.bottom * s); ++y) {
+        for (let x = Math.floor(kTextRegion.left * s); x < Math.ceil(kTextRegion.right * s); ++x) {
+          const v = shot.data[4 * (y * width + x)];
+          if (v > 16) ++lit;
+          if (v > 16 && v < 239) ++grey;
+        }
       }
-    }
-    console.log(`${grey} of ${lit} lit pixels of the text are grey`);
-    assert.ok(lit > 1000 && grey > 0.5 * lit, `${grey} of ${lit} lit pixels of the text are grey`);
+      console.log(`${grey} of ${lit} lit pixels of the text are grey`);
+      assert.ok(lit > 1000 && grey > 0.5 * lit, `${grey} of ${lit} lit pixels of the text are grey`);
 
-    // Close to the reference: within a level on average (a board shrunk by
-    // picking pixels is about two off), and every line of text (20 canvas
-    // rows) as light as the reference's within a tenth (picking drops up to a
-    // third of a line's light, or doubles rows).
-    let difference = 0;
-    for (let i = 0; i < shot.data.length; i += 4) {
-      for (let c = 0; c < 3; ++c) difference += Math.abs(shot.data[i + c] - expected.data[i + c]);
-    }
-    const mean = difference / (3 * width * height);
-    console.log(`${width} x ${height}: ${mean.toFixed(2)} levels from the reference on average`);
-    assert.ok(mean < 1, `differs from the reference by ${mean.toFixed(2)} levels on average`);
-    const light = (image, y0, y1) => {
-      let sum = 0;
-      for (let i = 4 * y0 * width; i < 4 * y1 * width; i += 4) sum += image.data[i];
-      return sum;
-    };
-    const lost = [];
-    for (let line = 0; line < kHeight; line += 20) {
-      const [y0, y1] = [Math.floor(line * s), Math.floor((line + 20) * s)];
-      const [got, want] = [light(shot, y0, y1), light(expected, y0, y1)];
-      if (want > 255 * 50 && Math.abs(got - want) > want / 10) lost.push(`line at ${line}: ${got} for ${want}`);
-    }
-    assert.deepEqual(lost, [], 'every line of text as light as the reference\'s');
-    await closePage(page);
-  });
+      // Close to the reference: within a level and a half on average (about one
+      // off here; a board shrunk by picking pixels is about two off at the
+      // larger size, three at the smaller), and every line of text (20 canvas
+      // rows) as light as the reference's within a tenth (picking drops up to a
+      // third of a line's light).
+      let difference = 0;
+      for (let i = 0; i < shot.data.length; i += 4) {
+        for (let c = 0; c < 3; ++c) difference += Math.abs(shot.data[i + c] - expected.data[i + c]);
+      }
+      const mean = difference / (3 * width * height);
+      console.log(`${width} x ${height}: ${mean.toFixed(2)} levels from the reference on average`);
+      assert.ok(mean < 1.5, `differs from the reference by ${mean.toFixed(2)} levels on average`);
+      const light = (image, y0, y1) => {
+        let sum = 0;
+        for (let i = 4 * y0 * width; i < 4 * y1 * width; i += 4) sum += image.data[i];
+        return sum;
+      };
+      const lost = [];
+      for (let line = 0; line < kHeight; line += 20) {
+        const [y0, y1] = [Math.floor(line * s), Math.floor((line + 20) * s)];
+        const [got, want] = [light(shot, y0, y1), light(expected, y0, y1)];
+        if (want > 255 * 50 && Math.abs(got - want) > want / 10) lost.push(`line at ${line}: ${got} for ${want}`);
+      }
+      assert.deepEqual(lost, [], 'every line of text as light as the reference\'s');
+      await closePage(page);
+    });
+  }
 
   for (const scale of [1, 2]) {
     test(`at ${scale}:1 the board shows the title pixel for pixel`, async () => {

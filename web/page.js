@@ -71,6 +71,44 @@
   // the commands panel over the board.
   const fit = (width, height) => Math.max(0, Math.min(width / kWidth, height / kHeight));
 
+  // Shown smaller than 1:1 in device pixels, the board is drawn into `view`,
+  // a canvas of the shown size in device pixels laid over the program's, with
+  // a filter that averages every pixel in: a browser that shrinks a canvas by
+  // picking pixels (WebKit does, whatever image-rendering says) drops whole
+  // rows and columns, and the one-pixel strokes of the text with them. The
+  // program's canvas stays where it is, unseen, so that input still maps
+  // through it. At 1:1 and larger it is shown itself, pixel for pixel.
+  const view = document.createElement('canvas');
+  view.id = 'view';
+  view.setAttribute('aria-hidden', 'true');
+  canvas.after(view);
+  let filtered = false;
+  let halves = []; // the canvases the board is halved into, step by step
+
+  function drawView() {
+    if (!filtered || canvas.hidden) return;
+    const [width, height] = [view.width, view.height];
+    // Bilinear filtering keeps every pixel when shrinking by up to a half; a
+    // smaller board is halved (each pixel the mean of four) until it is not.
+    let source = canvas;
+    for (let i = 0; source.width >= 2 * width; ++i) {
+      const w = Math.ceil(source.width / 2);
+      const h = Math.ceil(source.height / 2);
+      if (!halves[i]) halves[i] = document.createElement('canvas');
+      const half = halves[i];
+      if (half.width !== w || half.height !== h) [half.width, half.height] = [w, h];
+      const c = half.getContext('2d', { alpha: false });
+      c.imageSmoothingEnabled = true;
+      c.imageSmoothingQuality = 'low';
+      c.drawImage(source, 0, 0, source.width, source.height, 0, 0, w, h);
+      source = half;
+    }
+    const c = view.getContext('2d', { alpha: false });
+    c.imageSmoothingEnabled = true;
+    c.imageSmoothingQuality = 'low';
+    c.drawImage(source, 0, 0, source.width, source.height, 0, 0, width, height);
+  }
+
   function layout() {
     const w = window.innerWidth;
     const h = window.innerHeight;
@@ -84,13 +122,26 @@
     const scale = full ? fit(w, h) : fit(box.width, box.height);
     // Whole pixels, so that at 1:1 every pixel of the board is one of the screen.
     const [width, height] = [Math.floor(kWidth * scale), Math.floor(kHeight * scale)];
+    const [left, top] = [Math.floor(((full ? w : box.width) - width) / 2), Math.floor(((full ? h : box.height) - height) / 2)];
     canvas.style.width = `${width}px`;
     canvas.style.height = `${height}px`;
-    canvas.style.marginLeft = `${Math.floor(((full ? w : box.width) - width) / 2)}px`;
-    canvas.style.marginTop = `${Math.floor(((full ? h : box.height) - height) / 2)}px`;
+    canvas.style.marginLeft = `${left}px`;
+    canvas.style.marginTop = `${top}px`;
     // Shrunk pixel for pixel, a one-pixel stroke of text would be dropped
     // wherever a column or row falls out; shrunk smoothly, it stays readable.
     canvas.classList.toggle('shrunk', scale < 1);
+    const ratio = window.devicePixelRatio || 1;
+    filtered = scale * ratio < 1 && width > 0 && height > 0;
+    canvas.classList.toggle('filtered', filtered);
+    if (filtered) {
+      Object.assign(view.style, { left: `${left}px`, top: `${top}px`, width: `${width}px`, height: `${height}px` });
+      const [vw, vh] = [Math.round(width * ratio), Math.round(height * ratio)];
+      if (view.width !== vw || view.height !== vh) [view.width, view.height] = [vw, vh];
+      drawView();
+    } else {
+      [view.width, view.height] = [0, 0];
+      halves = [];
+    }
     if (!panel.hidden) {
       panel.style.left = `${box.left + Math.max(0, (box.width - panel.offsetWidth) / 2)}px`;
       panel.style.top = `${box.top + Math.max(0, (box.height - panel.offsetHeight) / 2)}px`;
@@ -98,7 +149,31 @@
       panel.style.maxWidth = `${box.width}px`;
     }
   }
+  // Laid out now, and again whenever what it depends on may have changed: the
+  // style sheet applied (a browser may run this before it has: the stage then
+  // changes size), the fonts ready (the controls' size), the window, the
+  // device's orientation, full screen, the visual viewport (a pinch, a bar
+  // shown or hidden).
   window.addEventListener('resize', layout);
+  window.addEventListener('orientationchange', layout);
+  window.addEventListener('load', layout);
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', layout);
+  if (document.fonts && document.fonts.ready) document.fonts.ready.then(layout, () => {});
+  if (window.ResizeObserver) {
+    // In the next frame rather than in the observer's call, where a change of
+    // the stage's size by the layout itself would be reported as a loop.
+    let asked = false;
+    const observer = new ResizeObserver(() => {
+      if (asked) return;
+      asked = true;
+      requestAnimationFrame(() => {
+        asked = false;
+        layout();
+      });
+    });
+    observer.observe(stage);
+    observer.observe(controls);
+  }
   layout();
 
   // --- Full screen: the board alone, on black. Escape leaves it, as on any
@@ -257,6 +332,7 @@
       if (phase === 'title') status.titleFrames += 1;
       if (rects > 0) {
         status.framesPut += 1;
+        drawView();
         sayOrderLine(phase);
       }
       if (status.firstFrameAt === null) status.firstFrameAt = performance.now();

@@ -2,20 +2,27 @@
 // what the page shows, the player's presses and taps, and the frames the
 // replay tool draws for the boards the page shows.
 //
-// Environment: TUGDICE_REPLAY (the replay tool; build/test/tools/tugdice-replay
-// by default), CHROMIUM (/usr/bin/chromium by default). Screenshots are kept
-// in build/web-test/.
+// Environment: TUGDICE_ENGINE, the browser: chromium (the default), firefox
+// (Firefox ESR over WebDriver BiDi) or webkit (WebKitGTK over WebDriver, see
+// webkit.mjs); TUGDICE_URL, the page's address when a server is already
+// running (run.mjs starts one for every engine), else each test file starts
+// its own; TUGDICE_REPLAY (the replay tool; build/test/tools/tugdice-replay
+// by default); CHROMIUM (/usr/bin/chromium by default), FIREFOX
+// (/usr/bin/firefox-esr). Screenshots are kept in build/web-test/ENGINE/.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { PNG } from 'pngjs';
+import puppeteer from 'puppeteer-core';
 import { launchChromium, root, startServer } from './chromium.mjs';
+import { launchWebKit } from './webkit.mjs';
 
 export { root };
+export const engine = process.env.TUGDICE_ENGINE || 'chromium';
 export const webDir = path.join(root, 'build/web');
-export const shotDir = path.join(root, 'build/web-test');
+export const shotDir = path.join(root, 'build/web-test', engine);
 export const replayTool = path.resolve(process.env.TUGDICE_REPLAY || path.join(root, 'build/test/tools/tugdice-replay'));
 
 // Generous: the machine may be busy. Every wait polls for what it needs.
@@ -38,15 +45,64 @@ export let baseUrl;
 export let browser;
 let userDataDir;
 
-// Starts the page's server and the browser, once for a test file.
+// What a test needs of the browser beyond what a player does, and why an
+// engine lacks it. A test names what it needs (`test(name, needs('cdp'),
+// fn)`) and is skipped, with the reason shown, where the engine lacks it.
+const kLacks = {
+  firefox: {
+    cdp: 'Chromium\'s DevTools protocol (storage, the manifest as the browser reads it) is not served over WebDriver BiDi',
+    interception: 'puppeteer cannot answer requests for the page in Firefox while bypassing its service worker',
+    accessibility: 'puppeteer reads the accessibility tree through Chromium\'s DevTools protocol only',
+    noJavaScript: 'Firefox ESR\'s WebDriver BiDi has no emulation.setScriptingEnabled to turn off scripts',
+  },
+  webkit: {
+    cdp: 'WebDriver has no DevTools protocol (storage, the manifest as the browser reads it)',
+    interception: 'WebDriver cannot answer the page\'s requests',
+    fileChooser: 'WebDriver gives the test no file chooser to answer',
+    accessibility: 'WebDriver does not read the accessibility tree',
+    noJavaScript: 'WebDriver cannot turn off scripts',
+    beforeLoad: 'WebDriver runs no script before the page\'s own',
+    dpr: 'WebDriver cannot set the device pixel ratio',
+  },
+};
+export function needs(...facilities) {
+  const lacking = facilities.filter((f) => kLacks[engine] && kLacks[engine][f]);
+  return { skip: lacking.length ? `${engine}: ${lacking.map((f) => kLacks[engine][f]).join('; ')}` : false };
+}
+export const has = (facility) => !needs(facility).skip;
+
+async function launchBrowser() {
+  if (engine === 'chromium') {
+    userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-chromium-'));
+    return launchChromium(userDataDir);
+  }
+  if (engine === 'firefox') {
+    return puppeteer.launch({
+      browser: 'firefox',
+      executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+      headless: true,
+      // Touch events on, as on a tablet; no /favicon.ico asked for by the
+      // plain-text page that newPage clears the kept list from.
+      extraPrefsFirefox: { 'dom.w3c_touch_events.enabled': 1, 'browser.chrome.site_icons': false },
+    });
+  }
+  if (engine === 'webkit') return launchWebKit();
+  throw new Error(`TUGDICE_ENGINE: no engine ${engine}; chromium, firefox or webkit`);
+}
+
+// Starts the page's server (unless TUGDICE_URL names one) and the browser,
+// once for a test file.
 export async function setUp() {
   assert.ok(fs.existsSync(path.join(webDir, 'tugdice.wasm')), 'build/web is missing: run scripts/build-web');
   assert.ok(fs.existsSync(replayTool), `no replay tool at ${replayTool}`);
   fs.mkdirSync(shotDir, { recursive: true });
-  server = await startServer();
-  baseUrl = server.url;
-  userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-chromium-'));
-  browser = await launchChromium(userDataDir);
+  if (process.env.TUGDICE_URL) {
+    baseUrl = process.env.TUGDICE_URL;
+  } else {
+    server = await startServer();
+    baseUrl = server.url;
+  }
+  browser = await launchBrowser();
 }
 
 // Stops what setUp started.
@@ -61,13 +117,21 @@ export async function tearDown() {
 // A new tab whose `problems` collect console errors, page errors and failed
 // requests.
 // The player's kept list is forgotten first unless `keepList`.
+// In WebKit neither touch nor the device pixel ratio can be set (see
+// webkit.mjs), nor does WebDriver report the console.
 export async function newPage({ width = kWidth, height = kPageHeight, touch = false, dpr = 1, keepList = false,
   origin = baseUrl } = {}) {
   const page = await browser.newPage();
   if (!keepList && origin.startsWith('http')) {
-    const cdp = await page.createCDPSession();
-    await cdp.send('Storage.clearDataForOrigin', { origin: new URL(origin).origin, storageTypes: 'local_storage' });
-    await cdp.detach();
+    if (engine === 'chromium') {
+      const cdp = await page.createCDPSession();
+      await cdp.send('Storage.clearDataForOrigin', { origin: new URL(origin).origin, storageTypes: 'local_storage' });
+      await cdp.detach();
+    } else {
+      // Forgotten from a page of the same origin, before the page opens.
+      await page.goto(new URL('art/list.txt', origin).href);
+      await page.evaluate(() => localStorage.clear());
+    }
   }
   page.problems = [];
   page.on('console', (m) => { if (m.type() === 'error') page.problems.push(`console: ${m.text()}`); });
@@ -99,9 +163,13 @@ export async function openPage({ beforeLoad = null, url = baseUrl, ...options } 
   return page;
 }
 
+// Closes a page whose program has not failed and whose console showed no
+// error (WebKit's WebDriver shows no console: there the first check only).
 export async function closePage(page) {
+  const phase = await page.evaluate(() => window.tugdice && tugdice.phase);
   const problems = page.problems;
   await page.close();
+  assert.notEqual(phase, 'failed', 'the program has not failed');
   assert.deepEqual(problems, [], 'the console shows no error');
 }
 

@@ -1,5 +1,7 @@
-// tugdice's page in headless Chromium, as scripts/serve-web serves the folder
-// that scripts/build-web makes. Boards on the screen are compared pixel for
+// tugdice's page in a browser (headless Chromium, Firefox ESR or WebKitGTK:
+// TUGDICE_ENGINE, see helpers.mjs), as scripts/serve-web serves the folder
+// that scripts/build-web makes. A test that needs more of the browser than a
+// player does says so, and is skipped, with the reason, where it has not. Boards on the screen are compared pixel for
 // pixel with the frame that tugdice-replay draws for the same board state,
 // read back from the page.
 import { after, before, describe, test } from 'node:test';
@@ -59,6 +61,8 @@ import {
   openCommands,
   dropFile,
   reloadPage,
+  needs,
+  has,
 } from './helpers.mjs';
 
 before(setUp);
@@ -198,7 +202,7 @@ describe('tugdice in the browser', () => {
     await closePage(page);
   });
 
-  test('a picture that is not served is missing, as on the desktop', async () => {
+  test('a picture that is not served is missing, as on the desktop', needs('interception'), async () => {
     const page = await newPage();
     // Requests the service worker makes would not be seen here.
     await page.setBypassServiceWorker(true);
@@ -269,7 +273,7 @@ describe('tugdice in the browser', () => {
   // Headless Chromium enters full screen, but a key press sent by the test
   // reaches the page even where a browser takes Escape to leave full screen
   // itself: the page then does the same, and the program never sees it.
-  test('in full screen the page asks for no keyboard lock, and Escape leaves full screen with tugdice running on', async () => {
+  test('in full screen the page asks for no keyboard lock, and Escape leaves full screen with tugdice running on', needs('beforeLoad'), async () => {
     const page = await openPage({
       height: kHeight,
       beforeLoad: () => {
@@ -280,12 +284,20 @@ describe('tugdice in the browser', () => {
     await leaveTitle(page);
     await page.click('#fullscreen');
     await waitFor(page, () => document.fullscreenElement && document.fullscreenElement.id === 'stage');
-    // The page lays the canvas out again once the browser has resized it.
-    await waitFor(page, () => {
+    // The page lays the canvas out again once the browser has resized it:
+    // as large as the screen allows, centred (headless Chromium's screen is
+    // the window's size, 1024 x 768; headless Firefox's is 1366 x 768).
+    const fitted = () => {
+      const scale = Math.min(innerWidth / 1024, innerHeight / 768);
+      const [w, h] = [Math.floor(1024 * scale), Math.floor(768 * scale)];
+      const box = [Math.floor((innerWidth - w) / 2), Math.floor((innerHeight - h) / 2), w, h];
       const r = document.getElementById('screen').getBoundingClientRect();
-      return r.width === window.innerWidth && r.height === window.innerHeight;
-    });
-    assert.deepEqual(await canvasBox(page), [0, 0, kWidth, kHeight], 'the canvas alone fills the screen');
+      return { box, fits: JSON.stringify([r.left, r.top, r.width, r.height]) === JSON.stringify(box),
+        screen: `${innerWidth} x ${innerHeight}` };
+    };
+    await waitFor(page, `(${fitted})().fits`);
+    const { box, screen } = await page.evaluate(fitted);
+    assert.deepEqual(await canvasBox(page), box, `the canvas alone fills the ${screen} screen`);
     await page.keyboard.press('Escape');
     await waitFor(page, () => !document.fullscreenElement);
     await inputTakenIn(page);
@@ -368,7 +380,7 @@ describe('the page at the table', () => {
     }
   });
 
-  test('installable: a manifest with its icons, a maskable one among them, a favicon, a theme colour; the page under 1 MB', async () => {
+  test('installable: a manifest with its icons, a maskable one among them, a favicon, a theme colour; the page under 1 MB', needs('cdp'), async () => {
     const page = await openPage();
     const cdp = await page.createCDPSession();
     const manifest = await cdp.send('Page.getAppManifest');
@@ -411,7 +423,7 @@ describe('the page at the table', () => {
     await closePage(page);
   });
 
-  test('without JavaScript the page says what it needs', async () => {
+  test('without JavaScript the page says what it needs', needs('noJavaScript'), async () => {
     const page = await newPage();
     await page.setJavaScriptEnabled(false);
     await page.goto(baseUrl);
@@ -450,11 +462,13 @@ describe('the page at the table', () => {
   });
 
   for (const key of ['Enter', 'Space']) {
-    test(`${key} on each of the page's controls acts on that control alone while the title shows`, async () => {
+    test(`${key} on each of the page's controls acts on that control alone while the title shows`, needs('fileChooser'), async () => {
       const page = await openPage();
+      // The space bar by the character it types, as every engine's driver knows it.
+      const keyName = key === 'Space' ? ' ' : key;
       const focusAndPress = async (selector) => {
         await page.focus(selector);
-        await page.keyboard.press(key);
+        await page.keyboard.press(keyName);
       };
       await focusAndPress('#fullscreen');
       await waitFor(page, () => Boolean(document.fullscreenElement));
@@ -472,7 +486,7 @@ describe('the page at the table', () => {
       await stillOnTitle(page, 'the commands typed in');
 
       await page.focus('#pick');
-      const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: kTimeout }), page.keyboard.press(key)]);
+      const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: kTimeout }), page.keyboard.press(keyName)]);
       await chooser.cancel();
       await stillOnTitle(page, 'Pick a file');
 
@@ -492,7 +506,7 @@ describe('the page at the table', () => {
     });
   }
 
-  test('every control is reached by Tab in order, has a name and shows its focus', async () => {
+  test('every control is reached by Tab in order, has a name and shows its focus', needs('accessibility'), async () => {
     const page = await openPage();
     const focused = async () => {
       const find = (node) => (node.focused ? node : (node.children || []).map(find).find(Boolean));
@@ -524,7 +538,7 @@ describe('the page at the table', () => {
 
   const kWindows = [[1024, 768, 1], [1024, 657, 1], [1024, 690, 1], [844, 390, 3], [768, 1024, 1], [1920, 1080, 1]];
   for (const [width, height, dpr] of kWindows) {
-    test(`in a ${width} x ${height} window (device scale ${dpr}) the controls show without scrolling, the board takes the rest, a swipe scrolls nothing`, async () => {
+    test(`in a ${width} x ${height} window (device scale ${dpr}) the controls show without scrolling, the board takes the rest, a swipe scrolls nothing`, needs(...(dpr === 1 ? [] : ['dpr'])), async () => {
       const page = await openPage({ width, height, dpr, touch: true });
       const look = () => page.evaluate(() => {
         const box = (e) => e.getBoundingClientRect();
@@ -558,7 +572,8 @@ describe('the page at the table', () => {
 
       const [x, y] = await pagePoint(page, [512, 500]);
       await page.touchscreen.touchStart(x, y);
-      for (let step = 1; step <= 5; ++step) await page.touchscreen.touchMove(x, y - 60 * step);
+      // Kept in the window, where WebDriver's input must stay.
+      for (let step = 1; step <= 5; ++step) await page.touchscreen.touchMove(x, Math.max(1, y - 60 * step));
       await page.touchscreen.touchEnd();
       await inputTakenIn(page);
       assert.deepEqual(await page.evaluate(() => [scrollX, scrollY, document.scrollingElement.scrollTop]), [0, 0, 0]);
@@ -566,7 +581,7 @@ describe('the page at the table', () => {
     });
   }
 
-  test('typed, picked and dropped lists are kept over a reload, and read by tugdice, until the default commands are chosen again', async () => {
+  test('typed, picked and dropped lists are kept over a reload, and read by tugdice, until the default commands are chosen again', needs('fileChooser'), async () => {
     const page = await openPage();
     await openCommands(page);
     assert.equal(await listText(page), kDefaultList.toString('utf8'), 'prefilled with the commands in use');
@@ -682,7 +697,9 @@ describe('the page at the table', () => {
     const state = await shownBoard(page);
     const shown = await region();
     assert.equal(shown.text, expectedOrderLine(state.sliders, kDefaultList));
-    assert.match(JSON.stringify(await page.accessibility.snapshot()), new RegExp(shown.text.replace(/[.*+?^${}()|[\]\\']/g, '.')));
+    if (has('accessibility')) {
+      assert.match(JSON.stringify(await page.accessibility.snapshot()), new RegExp(shown.text.replace(/[.*+?^${}()|[\]\\']/g, '.')));
+    }
     await closePage(page);
   });
 });

@@ -1,0 +1,183 @@
+// The board's place and look in the window, in each engine: laid out right
+// on the first visit (before any resize), and shown through a filter that
+// keeps every stroke of the text when shrunk, sharp pixel for pixel at 1:1
+// and at twice the size. Each look is what the page shows (a screenshot of
+// the page), not what its canvas holds. This file opens its browser afresh,
+// so its first test sees a first visit, nothing of the page cached yet.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { PNG } from 'pngjs';
+import {
+  setUp,
+  tearDown,
+  shotDir,
+  kWidth,
+  kHeight,
+  kPageHeight,
+  openPage,
+  closePage,
+  reloadPage,
+  waitFor,
+  waitFrames,
+  canvasBox,
+  decodePng,
+  titleFrame,
+  assertSamePixels,
+} from './helpers.mjs';
+
+before(setUp);
+after(tearDown);
+
+// Where the board is and what is around it, as the page has laid it out.
+const placement = (page) => page.evaluate(() => {
+  const r = document.getElementById('screen').getBoundingClientRect();
+  const stage = document.getElementById('stage').getBoundingClientRect();
+  return { left: r.left, top: r.top, width: r.width, height: r.height, stageLeft: stage.left, stageTop: stage.top,
+    stageWidth: stage.width, stageHeight: stage.height };
+});
+
+// The page's pixels under the board, as a screenshot shows them.
+async function shownPixels(page, name) {
+  const [x, y, width, height] = await canvasBox(page);
+  assert.ok([x, y, width, height].every(Number.isInteger), `the board on whole pixels: ${[x, y, width, height]}`);
+  const bytes = await page.screenshot({ clip: { x, y, width, height } });
+  fs.writeFileSync(path.join(shotDir, `${name}.png`), bytes);
+  return decodePng(bytes);
+}
+
+// `image` (RGBA) shrunk to width x height by an area filter: each pixel the
+// mean of the pixels under it, those partly under it in proportion.
+function areaDownscale(image, width, height) {
+  const out = { width, height, data: Buffer.alloc(width * height * 4) };
+  const fx = image.width / width;
+  const fy = image.height / height;
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const sum = [0, 0, 0];
+      let weight = 0;
+      for (let sy = Math.floor(y * fy); sy < Math.min(image.height, Math.ceil((y + 1) * fy)); ++sy) {
+        const wy = Math.min(sy + 1, (y + 1) * fy) - Math.max(sy, y * fy);
+        for (let sx = Math.floor(x * fx); sx < Math.min(image.width, Math.ceil((x + 1) * fx)); ++sx) {
+          const w = wy * (Math.min(sx + 1, (x + 1) * fx) - Math.max(sx, x * fx));
+          const i = 4 * (sy * image.width + sx);
+          for (let c = 0; c < 3; ++c) sum[c] += w * image.data[i + c];
+          weight += w;
+        }
+      }
+      const o = 4 * (y * width + x);
+      for (let c = 0; c < 3; ++c) out.data[o + c] = Math.round(sum[c] / weight);
+      out.data[o + 3] = 255;
+    }
+  }
+  return out;
+}
+
+// The title's text: the lines of the explanation, in canvas pixels.
+const kTextRegion = { left: 16, top: 300, right: 740, bottom: 478 };
+
+describe('the board in the window', () => {
+  test('the first layout, in a window wider than the board, is the one a resize gives: centred, filling the stage', async () => {
+    const page = await openPage({ width: 1300, height: 1040 });
+    // A first visit, then loads with the page cached: each laid out right.
+    for (let load = 0; load < 3; ++load) {
+      if (load > 0) await reloadPage(page);
+      await waitFor(page, () => document.readyState === 'complete');
+      await page.evaluate(() => document.fonts.ready.then(() => undefined));
+      await waitFrames(page, 2);
+      const first = await placement(page);
+      await page.evaluate(() => window.dispatchEvent(new Event('resize')));
+      await waitFrames(page, 2);
+      const later = await placement(page);
+      assert.deepEqual(first, later, `load ${load + 1}: laid out the same after a resize`);
+      const { left, top, width, height, stageLeft, stageTop, stageWidth, stageHeight } = first;
+      const seen = `load ${load + 1}: ${JSON.stringify(first)}`;
+      assert.ok(Math.abs(left - stageLeft - (stageWidth - width) / 2) <= 1, `centred across: ${seen}`);
+      assert.ok(Math.abs(top - stageTop - (stageHeight - height) / 2) <= 1, `centred down: ${seen}`);
+      assert.ok(stageWidth - width <= 1 || stageHeight - height <= 1, `fills the stage: ${seen}`);
+      assert.ok(Math.abs(height - width * kHeight / kWidth) <= 1, `keeps its aspect: ${seen}`);
+      assert.ok(width > kWidth, `enlarged: ${seen}`);
+    }
+    await closePage(page);
+  });
+
+  // Above half its size the board is shrunk in one step, below in halves first.
+  for (const [windowWidth, windowHeight] of [[1024, 600], [480, 360]]) {
+    test(`shrunk in a ${windowWidth} x ${windowHeight} window, the board shades the edges of its text and looks like the title shrunk by an area filter`, async () => {
+      const page = await openPage({ width: windowWidth, height: windowHeight });
+      await waitFrames(page, 2);
+      const [, , width, height] = await canvasBox(page);
+      assert.ok(width < kWidth && height < kHeight, `shrunk: ${width} x ${height}`);
+      const shot = await shownPixels(page, `title-${windowWidth}x${windowHeight}`);
+      const expected = areaDownscale(titleFrame(), width, height);
+      fs.writeFileSync(path.join(shotDir, `title-${windowWidth}x${windowHeight}-expected.png`),
+        PNG.sync.write(Object.assign(new PNG({ width, height }), { data: expected.data })));
+
+      // In the text, grey between the black and the white: strokes blended
+      // into their surroundings, not picked or dropped whole.
+      const s = width / kWidth;
+      let lit = 0;
+      let grey = 0;
+      for (let y = Math.floor(kTextRegion.top * s); y < Math.ceil(kTextRegion.bottom * s); ++y) {
+        for (let x = Math.floor(kTextRegion.left * s); x < Math.ceil(kTextRegion.right * s); ++x) {
+          const v = shot.data[4 * (y * width + x)];
+          if (v > 16) ++lit;
+          if (v > 16 && v < 239) ++grey;
+        }
+      }
+      console.log(`${grey} of ${lit} lit pixels of the text are grey`);
+      assert.ok(lit > 1000 && grey > 0.5 * lit, `${grey} of ${lit} lit pixels of the text are grey`);
+
+      // Close to the reference: within a level and a half on average (about one
+      // off here; a board shrunk by picking pixels is about two off at the
+      // larger size, three at the smaller), and every line of text (20 canvas
+      // rows) as light as the reference's within a tenth (picking drops up to a
+      // third of a line's light).
+      let difference = 0;
+      for (let i = 0; i < shot.data.length; i += 4) {
+        for (let c = 0; c < 3; ++c) difference += Math.abs(shot.data[i + c] - expected.data[i + c]);
+      }
+      const mean = difference / (3 * width * height);
+      console.log(`${width} x ${height}: ${mean.toFixed(2)} levels from the reference on average`);
+      assert.ok(mean < 1.5, `differs from the reference by ${mean.toFixed(2)} levels on average`);
+      const light = (image, y0, y1) => {
+        let sum = 0;
+        for (let i = 4 * y0 * width; i < 4 * y1 * width; i += 4) sum += image.data[i];
+        return sum;
+      };
+      const lost = [];
+      for (let line = 0; line < kHeight; line += 20) {
+        const [y0, y1] = [Math.floor(line * s), Math.floor((line + 20) * s)];
+        const [got, want] = [light(shot, y0, y1), light(expected, y0, y1)];
+        if (want > 255 * 50 && Math.abs(got - want) > want / 10) lost.push(`line at ${line}: ${got} for ${want}`);
+      }
+      assert.deepEqual(lost, [], 'every line of text as light as the reference\'s');
+      await closePage(page);
+    });
+  }
+
+  for (const scale of [1, 2]) {
+    test(`at ${scale}:1 the board shows the title pixel for pixel`, async () => {
+      const page = await openPage({ width: kWidth * scale, height: kHeight * scale + (kPageHeight - kHeight) });
+      await waitFrames(page, 2);
+      const [, , width, height] = await canvasBox(page);
+      assert.deepEqual([width, height], [kWidth * scale, kHeight * scale]);
+      const shot = await shownPixels(page, `title-${scale}x`);
+      // Each pixel of the board a square of scale x scale pixels of its colour.
+      const sampled = { width: kWidth, height: kHeight, data: Buffer.alloc(kWidth * kHeight * 4) };
+      let blurred = 0;
+      for (let y = 0; y < height; ++y) {
+        for (let x = 0; x < width; ++x) {
+          const i = 4 * (y * width + x);
+          const corner = 4 * ((y - (y % scale)) * width + (x - (x % scale)));
+          if (shot.data.readUIntBE(i, 3) !== shot.data.readUIntBE(corner, 3)) ++blurred;
+          if (x % scale === 0 && y % scale === 0) shot.data.copy(sampled.data, 4 * ((y / scale) * kWidth + x / scale), i, i + 4);
+        }
+      }
+      assert.equal(blurred, 0, 'every board pixel a sharp square');
+      assertSamePixels(sampled, titleFrame(), `the title at ${scale}:1`);
+      await closePage(page);
+    });
+  }
+});

@@ -12,6 +12,7 @@ import { startServer, stopServer } from './chromium.mjs';
 import {
   setUp,
   tearDown,
+  root,
   webDir,
   shotDir,
   kTimeout,

@@ -119,12 +119,13 @@ window.TugList = (function () {
   const toBase64url = (b) => toBase64(b).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
 
   // A link's fragment: null when it carries no list, else {bytes} or
-  // {error}. Its length is checked before anything else is done with it.
+  // {error}. No more of it is looked at than the largest list takes.
   function readLink(hash) {
-    const fields = hash.replace(/^#/, '');
-    if (!fields.startsWith('list=')) return null;
-    const end = fields.indexOf('&');
-    const data = fields.slice('list='.length, end < 0 ? undefined : end);
+    const start = '#list=';
+    if (!hash.startsWith(start)) return null;
+    const head = hash.slice(start.length, start.length + kMaxLinkChars + 1);
+    const end = head.indexOf('&');
+    const data = end < 0 ? head : head.slice(0, end);
     if (data.length > kMaxLinkChars) return { error: 'large' };
     if (!/^[A-Za-z0-9_-]*$/.test(data) || data.length % 4 === 1) return { error: 'malformed' };
     const padded = data.replace(/-/g, '+').replace(/_/g, '/') + '=='.slice(0, (4 - data.length % 4) % 4);
@@ -220,6 +221,7 @@ window.TugList = (function () {
   // The list in use becomes `id`; the program is told of its bytes.
   function choose(id) {
     inUse = id;
+    linkOut.hidden = true; // a link shown there was to the list before
     if (id !== 'link') {
       shelfChoice = id;
       saveShelf();

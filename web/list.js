@@ -256,6 +256,7 @@ window.TugList = (function () {
       const item = shelfBox.children[i];
       item.querySelector('span').textContent = nameOf(id);
       item.querySelector('input').checked = id === inUse;
+      item.classList.toggle('chosen', id === inUse);
     });
     if (hadFocus && !shelfBox.contains(document.activeElement)) $(`shelf-${inUse}`).focus();
 

@@ -374,10 +374,17 @@ describe('links that carry a list', () => {
     await waitFor(page, (n) => TugList.bytes().length === n, kMaxListBytes);
     assert.deepEqual(await listInUse(page), [...largest]);
     assert.equal(await stored(page), kept, 'a link changes nothing on the shelf');
+    // Not kept: the offer goes, the list stays in use for this visit, the shelf as it was.
+    await page.click('#link-dismiss');
+    await waitFor(page, () => document.getElementById('link-offer').hidden);
+    assert.equal((await listInUse(page)).length, kMaxListBytes);
+    assert.equal(await stored(page), kept, 'nor does not keeping it');
+    await reloadPage(page);
+    assert.deepEqual(await listInUse(page), [...kArdennes], 'the shelf\'s own choice after a reload');
     await page.evaluate(() => { location.hash = '#somewhere'; });
     await stillOnTitle(page, 'another fragment');
     assert.equal(await page.evaluate(() => location.hash), '#somewhere', 'another fragment is left alone');
-    assert.equal((await listInUse(page)).length, kMaxListBytes);
+    assert.deepEqual(await listInUse(page), [...kArdennes]);
     await closePage(page);
   });
 

@@ -535,6 +535,5 @@ window.TugList = (function () {
     // Said in the panel after the warnings.
     say,
     warningsFor,
-    linkTo,
   };
 })();

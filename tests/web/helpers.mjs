@@ -351,15 +351,19 @@ export async function openCommands(page) {
   await waitFor(page, () => !document.getElementById('commands').hidden);
 }
 
-// A file dropped on the board.
-export async function dropFile(page, name, bytes) {
-  await page.evaluate((name, bytes) => {
+// Files dropped on the board together, [[name, bytes]...]; the first of them
+// becomes the list in use.
+export async function dropFiles(page, files) {
+  await page.evaluate((files) => {
     const data = new DataTransfer();
-    data.items.add(new File([new Uint8Array(bytes)], name));
+    for (const [name, bytes] of files) data.items.add(new File([new Uint8Array(bytes)], name));
     document.getElementById('screen').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
-  }, name, Array.from(bytes));
-  await waitFor(page, (b) => JSON.stringify(Array.from(TugList.bytes())) === b, JSON.stringify(Array.from(bytes)));
+  }, files.map(([name, bytes]) => [name, Array.from(bytes)]));
+  await waitFor(page, (b) => JSON.stringify(Array.from(TugList.bytes())) === b, JSON.stringify(Array.from(files[0][1])));
 }
+
+// A file dropped on the board.
+export const dropFile = (page, name, bytes) => dropFiles(page, [[name, bytes]]);
 
 export async function reloadPage(page) {
   await page.reload();

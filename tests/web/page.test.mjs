@@ -15,6 +15,7 @@ import {
   root,
   setUp,
   tearDown,
+  root,
   webDir,
   shotDir,
   kTimeout,
@@ -490,8 +491,12 @@ describe('the page at the table', () => {
       await chooser.cancel();
       await stillOnTitle(page, 'Pick a file');
 
-      await focusAndPress('#default-list');
+      // The text typed over the default commands made a list of the
+      // player's own, chosen on the shelf; the arrow keys choose again.
+      await page.focus('#shelf input:checked');
+      await page.keyboard.press('ArrowUp');
       await waitFor(page, (b) => document.getElementById('list-text').value === b, kDefaultList.toString('utf8'));
+      await page.keyboard.press(key);
       await stillOnTitle(page, 'Default commands');
 
       await focusAndPress('#commands-done');
@@ -524,12 +529,21 @@ describe('the page at the table', () => {
     }
     await page.keyboard.press('Enter'); // opens the panel, whose text takes the focus
     tabs.push(await focused());
-    for (let i = 0; i < 3; ++i) {
+    for (let i = 0; i < 5; ++i) {
       await page.keyboard.press('Tab');
       tabs.push(await focused());
     }
+    // Back past the text, to the list's name and the shelf.
+    await page.keyboard.down('Shift');
+    for (let i = 0; i < 6; ++i) await page.keyboard.press('Tab');
+    tabs.push(await focused());
+    await page.keyboard.press('Tab');
+    tabs.push(await focused());
+    await page.keyboard.up('Shift');
+    // Delete is left out while the default commands are in use.
     assert.deepEqual(tabs, ['button "Full screen"', 'button "Your commands"', 'textbox "Your commands, one a line"',
-      'button "Pick a file…"', 'button "Default commands"', 'button "Done"']);
+      'button "New list"', 'button "Pick files…"', 'button "Export"', 'button "Copy link"', 'button "Done"',
+      'textbox "Name"', 'radio "Default commands"']);
     const tree = JSON.stringify(await page.accessibility.snapshot());
     assert.match(tree, /"role":"image","[^}]*"name":"tugdice's screen"/);
     await stillOnTitle(page, 'Tab');
@@ -581,7 +595,7 @@ describe('the page at the table', () => {
     });
   }
 
-  test('typed, picked and dropped lists are kept over a reload, and read by tugdice, until the default commands are chosen again', needs('fileChooser'), async () => {
+  test('typed, picked and dropped lists are kept on the shelf over a reload, and read by tugdice, until the default commands are chosen again', needs('fileChooser'), async () => {
     const page = await openPage();
     await openCommands(page);
     assert.equal(await listText(page), kDefaultList.toString('utf8'), 'prefilled with the commands in use');
@@ -620,10 +634,12 @@ describe('the page at the table', () => {
     }
 
     await openCommands(page);
-    await page.click('#default-list');
+    await page.click('#shelf-default');
     await reloadPage(page);
     assert.equal(await listText(page), kDefaultList.toString('utf8'), 'the default commands again');
-    assert.equal(await page.evaluate(() => localStorage.length), 0, 'nothing kept');
+    assert.deepEqual(await programList(page), [...kDefaultList]);
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#shelf label')].map((l) => l.textContent)),
+      ['Default commands', 'My commands', 'mine', 'list'], 'the lists stay on the shelf');
     await closePage(page);
   });
 
@@ -646,7 +662,7 @@ describe('the page at the table', () => {
       assert.match(await warningsShown(page), warning, what);
       assert.deepEqual(await programList(page), [...bytes], `${what}: used`);
     }
-    await page.click('#default-list');
+    await page.click('#shelf-default');
     assert.equal(await warningsShown(page), '');
     await closePage(page);
   });

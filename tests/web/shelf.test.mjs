@@ -175,7 +175,7 @@ describe('the shelf', () => {
       document.activeElement.id === 'list-name');
     await page.keyboard.type('Three');
     await page.focus('#delete-list');
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     await waitFor(page, () => document.getElementById('in-use').textContent === 'Default commands');
     assert.deepEqual((await shelf(page)).names, ['Default commands', 'one', 'two']);
     await stillOnTitle(page, 'the shelf\'s buttons');
@@ -343,7 +343,7 @@ describe('links that carry a list', () => {
     ['a length no base64 has', '#list=SG9sZ', /link is broken/],
     ['a space', '#list=SG9s%20ZA', /link is broken/],
     ['one byte over 16 KiB', `#list=${Buffer.alloc(kMaxListBytes + 1, 0x41).toString('base64url')}`, /over 16 KiB/],
-    ['a megabyte of characters', `#list=${'A'.repeat(1 << 20)}`, /over 16 KiB/],
+    ['half a megabyte of characters (Firefox takes no address of a megabyte)', `#list=${'A'.repeat(1 << 19)}`, /over 16 KiB/],
   ];
   test('a broken or oversized link says so, and changes neither the list in use nor the shelf', async () => {
     const page = await openPage();

@@ -70,7 +70,8 @@ function freePort() {
 }
 
 // WebDriver's key values for the keys the tests press by name.
-const kKeys = { Enter: '\uE007', Escape: '\uE00C', Tab: '\uE004', Space: ' ', Backspace: '\uE003', '\n': '\uE007' };
+const kKeys = { Enter: '\uE007', Escape: '\uE00C', Tab: '\uE004', Space: ' ', Backspace: '\uE003', '\n': '\uE007',
+  ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015' };
 const keyValue = (key) => kKeys[key] || key;
 const kButtons = { left: 0, middle: 1, right: 2 };
 

@@ -1,42 +1,157 @@
-// Keeps the page for use without the network: when installed, it fetches the
-// page, its scripts, the WebAssembly, the icons and the default art into a
-// cache named after the build's version (written in below when the page is
-// built); then every request for one of them goes to the server first, so a
-// new build is taken as soon as the server has one, and to the cache when
-// the server cannot be reached. A new build brings a new version of this
-// file, which replaces this one and its cache.
+// Keeps the page for use without the network, and never waits on the network
+// for what it keeps.
+//
+// A build is every file below, kept together in a cache named after the
+// build's version (written in below when the page is built, with a digest of
+// each of the program's own files). The page, its scripts, its WebAssembly
+// and art are served from the kept build at once, whatever the network does.
+//
+// A new build comes as a new version of this file, which the browser looks
+// for in the background. Its install takes the build whole or not at all:
+// every file must come as a 200 of the kind expected (HTML only for the page,
+// a script for a script, a picture for a picture...), not redirected, and the
+// program's own files must match their digests, so that neither an error
+// page, a network's sign-in page nor a file of another build is ever kept.
+// A build taken whole is used from the page's next start (a navigation);
+// until then every page goes on with the build it started with, and the page
+// is told that a new one is ready.
 'use strict';
 
 const kVersion = '@VERSION@';
-const kCache = `tugdice-${kVersion}`;
+// The SHA-256 of each of the program's own files, as built.
+const kDigests = JSON.parse('@DIGESTS@');
+const kPrefix = 'tugdice-';
+const kCache = `${kPrefix}${kVersion}`;
 const kFiles = ['./', 'index.html', 'page.js', 'list.js', 'page.css', 'tugdice.js', 'tugdice.wasm',
-  'manifest.webmanifest', 'icons/icon-32.png', 'icons/icon-192.png', 'icons/icon-512.png',
-  'icons/icon-maskable-512.png', 'art/blank.PNG', 'art/draw.PNG', 'art/arrow.PNG', 'art/list.txt'];
-const kUrls = new Set(kFiles.map((f) => new URL(f, self.registration.scope).href));
+  'tugdice-nosimd.wasm', 'manifest.webmanifest', 'icons/icon-32.png', 'icons/icon-192.png',
+  'icons/icon-512.png', 'icons/icon-maskable-512.png', 'icons/apple-touch-icon.png',
+  'art/blank.PNG', 'art/draw.PNG', 'art/arrow.PNG', 'art/list.txt'];
+const scoped = (f) => new URL(f, self.registration.scope).href;
+const kUrls = new Set(kFiles.map(scoped));
+const kPage = new Set([scoped('./'), scoped('index.html')]);
+// Entries of their own in each build's cache and in the cache of which build
+// is in use; not files of the page.
+const kCompleteKey = scoped('.tugdice/complete');
+const kStateCache = `${kPrefix}state`;
+const kCurrentKey = scoped('.tugdice/current');
 
-// A file the server does not have (a picture taken out of art/, say) is left
-// out: offline it is missing, as it is online.
+// What each kind of file must be served as. The art may be left out of a
+// server's folder (a picture taken out of art/): missing online, so missing
+// offline too, and kept as missing.
+function expected(file) {
+  if (file === './' || file.endsWith('.html')) return { type: /^text\/html\b/ };
+  if (file.endsWith('.js')) return { type: /^(text|application)\/(x-)?javascript\b/ };
+  if (file.endsWith('.css')) return { type: /^text\/css\b/ };
+  if (file.endsWith('.wasm')) return { type: /^application\/(wasm|octet-stream)\b/ };
+  if (/\.png$/i.test(file)) return { type: /^image\/png\b/, optional: file.startsWith('art/') };
+  if (file.endsWith('.webmanifest')) return { type: /^application\/(manifest\+)?json\b/ };
+  return { type: /^text\/plain\b/, optional: file.startsWith('art/') };
+}
+
+const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
+
+// One file of the build from the server, checked; resolves to [file,
+// response] (response null for art the server does not have) or rejects.
+async function take(file) {
+  const response = await fetch(new Request(file, { cache: 'reload', redirect: 'manual' }));
+  const want = expected(file);
+  if (response.status === 404 && want.optional) return [file, null];
+  const type = response.headers.get('Content-Type') || '';
+  if (response.status !== 200 || response.redirected || response.type !== 'basic' || !want.type.test(type)) {
+    throw new Error(`${file}: ${response.status} ${type}`);
+  }
+  if (kDigests[file] !== undefined) {
+    const digest = hex(await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer()));
+    if (digest !== kDigests[file]) throw new Error(`${file}: not of this build`);
+  }
+  return [file, response];
+}
+
+const currentBuild = () => caches.open(kStateCache).then((c) => c.match(kCurrentKey))
+  .then((r) => (r ? r.text() : null));
+const setCurrentBuild = (name) => caches.open(kStateCache)
+  .then((c) => c.put(kCurrentKey, new Response(name, { headers: { 'Content-Type': 'text/plain' } })));
+
+// Taken whole, or the install fails and the browser tries again later, the
+// kept build left as it was.
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(kCache)
-    .then((cache) => Promise.all(kFiles.map((f) => fetch(new Request(f, { cache: 'reload' }))
-      .then((response) => (response.ok ? cache.put(f, response) : undefined)))))
-    .then(() => self.skipWaiting()));
+  event.waitUntil((async () => {
+    const taken = await Promise.all(kFiles.map(take));
+    await caches.delete(kCache); // what an earlier, broken off try left
+    const cache = await caches.open(kCache);
+    const missing = [];
+    for (const [file, response] of taken) {
+      if (response) await cache.put(scoped(file), response);
+      else missing.push(scoped(file));
+    }
+    await cache.put(kCompleteKey, new Response(JSON.stringify({ missing, at: Date.now() }),
+      { headers: { 'Content-Type': 'application/json' } }));
+    // The first build kept is the one the page in use came with.
+    if (!(await currentBuild())) await setCurrentBuild(kCache);
+    // Taking over at once is safe: pages go on with the build they started
+    // with, and a new build is used only from the next start.
+    await self.skipWaiting();
+    const pages = await self.clients.matchAll({ includeUncontrolled: true, type: 'window' });
+    if ((await currentBuild()) !== kCache) for (const p of pages) p.postMessage({ tugdice: 'new-build' });
+  })());
 });
 
-self.addEventListener('activate', (event) => {
-  event.waitUntil(caches.keys()
-    .then((names) => Promise.all(names.filter((n) => n.startsWith('tugdice-') && n !== kCache)
-      .map((n) => caches.delete(n))))
-    .then(() => self.clients.claim()));
-});
+self.addEventListener('activate', (event) => event.waitUntil(self.clients.claim()));
+
+// The kept build each page started with; a page not in here (the worker was
+// stopped since) is served the build in use.
+const pageBuilds = new Map();
+
+// The newest build kept whole.
+async function newestBuild() {
+  let newest = null;
+  for (const name of await caches.keys()) {
+    if (!name.startsWith(kPrefix) || name === kStateCache) continue;
+    const complete = await (await caches.open(name)).match(kCompleteKey);
+    if (!complete) continue;
+    const { at } = await complete.json();
+    if (!newest || at > newest.at) newest = { name, at };
+  }
+  return newest && newest.name;
+}
+
+// At a start of the page: the newest build kept whole becomes the one in use,
+// and builds no page uses any more are let go.
+async function startBuild(clientId) {
+  const newest = await newestBuild();
+  const build = newest || (await currentBuild());
+  if (!build) return null;
+  if (newest && newest !== (await currentBuild())) await setCurrentBuild(newest);
+  if (clientId) pageBuilds.set(clientId, build);
+  const live = new Set((await self.clients.matchAll({ type: 'window' })).map((c) => c.id));
+  for (const id of pageBuilds.keys()) if (id !== clientId && !live.has(id)) pageBuilds.delete(id);
+  const used = new Set([build, ...pageBuilds.values()]);
+  for (const name of await caches.keys()) {
+    if (name.startsWith(kPrefix) && name !== kStateCache && !used.has(name)) await caches.delete(name);
+  }
+  return build;
+}
+
+async function respond(event, url) {
+  const build = kPage.has(url) && event.request.mode === 'navigate'
+    ? await startBuild(event.resultingClientId)
+    : pageBuilds.get(event.clientId) || await currentBuild();
+  if (build) {
+    const cache = await caches.open(build);
+    const kept = await cache.match(kPage.has(url) ? scoped('./') : url);
+    if (kept) return kept;
+    const complete = await cache.match(kCompleteKey);
+    if (complete && (await complete.json()).missing.includes(url)) {
+      return new Response('Not in this build', { status: 404, headers: { 'Content-Type': 'text/plain' } });
+    }
+  }
+  // Nothing kept yet: the first visit, from the server.
+  return fetch(event.request);
+}
 
 self.addEventListener('fetch', (event) => {
   const url = new URL(event.request.url);
   url.search = '';
   if (event.request.method !== 'GET' || !kUrls.has(url.href)) return;
-  // Asked again of the server every time (a copy it says is unchanged comes
-  // from the browser's own cache).
-  event.respondWith(fetch(event.request, { cache: 'no-cache' })
-    .catch(() => caches.open(kCache).then((cache) => cache.match(url.href))
-      .then((kept) => kept || Response.error())));
+  event.respondWith(respond(event, url.href));
 });

@@ -293,6 +293,11 @@ export async function dropFile(page, name, bytes) {
   await waitFor(page, (b) => JSON.stringify(Array.from(TugList.bytes())) === b, JSON.stringify(Array.from(bytes)));
 }
 
+// Waits until the service worker has kept the page for use without the network.
+export async function keptForOffline(page) {
+  await page.evaluate(() => navigator.serviceWorker.ready.then(() => undefined));
+}
+
 export async function reloadPage(page) {
   await page.reload();
   await titleShown(page);

@@ -23,7 +23,9 @@ const kBuilds = ['tugdice.wasm', 'tugdice-nosimd.wasm'];
 // --- sw.js: the files it lists, their digest as the version.
 const template = fs.readFileSync(path.join(sourceDir, 'sw.js'), 'utf8');
 const listed = JSON.parse(template.match(/const kFiles = (\[[^\]]*\]);/)[1].replace(/'/g, '"'));
-const digest = crypto.createHash('sha256');
+// The worker itself is part of the build: a change to it alone makes a new
+// version too.
+const digest = crypto.createHash('sha256').update(template);
 // (A picture taken out of the folder's art/ is left out.)
 const present = (name) => fs.existsSync(path.join(outDir, name));
 for (const name of listed.filter((f) => f !== './' && present(f))) digest.update(name).update(read(name));

@@ -53,7 +53,9 @@ const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16)
 // One file of the build from the server, checked; resolves to [file,
 // response] (response null for art the server does not have) or rejects.
 async function take(file) {
-  const response = await fetch(new Request(file, { cache: 'reload', redirect: 'manual' }));
+  // Asked of the server afresh (a copy the browser has, as the page just
+  // fetched it, comes when the server says it is unchanged).
+  const response = await fetch(new Request(file, { cache: 'no-cache', redirect: 'manual' }));
   const want = expected(file);
   if (response.status === 404 && want.optional) return [file, null];
   const type = response.headers.get('Content-Type') || '';
@@ -76,16 +78,7 @@ const setCurrentBuild = (name) => caches.open(kStateCache)
 // kept build left as it was.
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
-    const taken = await Promise.all(kFiles.map(take));
-    await caches.delete(kCache); // what an earlier, broken off try left
-    const cache = await caches.open(kCache);
-    const missing = [];
-    for (const [file, response] of taken) {
-      if (response) await cache.put(scoped(file), response);
-      else missing.push(scoped(file));
-    }
-    await cache.put(kCompleteKey, new Response(JSON.stringify({ missing, at: Date.now() }),
-      { headers: { 'Content-Type': 'application/json' } }));
+    if (!(await caches.match(kCompleteKey, { cacheName: kCache }))) await keep();
     // The first build kept is the one the page in use came with.
     if (!(await currentBuild())) await setCurrentBuild(kCache);
     // Taking over at once is safe: pages go on with the build they started
@@ -95,6 +88,21 @@ self.addEventListener('install', (event) => {
     if ((await currentBuild()) !== kCache) for (const p of pages) p.postMessage({ tugdice: 'new-build' });
   })());
 });
+
+// Every file of the build, or none (a cache already whole, of the same build,
+// is kept as it is).
+async function keep() {
+  const taken = await Promise.all(kFiles.map(take));
+  await caches.delete(kCache); // what an earlier, broken off try left
+  const cache = await caches.open(kCache);
+  const missing = [];
+  for (const [file, response] of taken) {
+    if (response) await cache.put(scoped(file), response);
+    else missing.push(scoped(file));
+  }
+  await cache.put(kCompleteKey, new Response(JSON.stringify({ missing, at: Date.now() }),
+    { headers: { 'Content-Type': 'application/json' } }));
+}
 
 self.addEventListener('activate', (event) => event.waitUntil(self.clients.claim()));
 

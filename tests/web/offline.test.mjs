@@ -43,7 +43,8 @@ const kSignIn = '<!doctype html><title>Sign in to the network</title><p>Accept t
 // A server for a copy of the page's folder. `server.mode` is how it answers:
 // 'serve' (the files), 'hang' (never), '503', or 'portal' (a sign-in page for
 // everything); `server.answer(file)` may answer one file otherwise (return
-// true when it did). `server.asked` counts requests by file.
+// true when it did). `server.asked` counts requests by file, `server.bytes`
+// the bytes of the files sent.
 async function startOwnServer(folder) {
   const sockets = new Set();
   const server = http.createServer((request, response) => {
@@ -64,12 +65,20 @@ async function startOwnServer(folder) {
       response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
       return;
     }
+    const stat = fs.statSync(full);
+    const tag = `"${stat.size}-${stat.mtimeMs}"`;
+    if (request.headers['if-none-match'] === tag) {
+      response.writeHead(304, { ETag: tag }).end();
+      return;
+    }
+    const body = fs.readFileSync(full);
+    server.bytes += body.length;
     response.writeHead(200, { 'Content-Type': kTypes[path.extname(full).toLowerCase()] || 'application/octet-stream',
-      'Cache-Control': 'no-cache' });
-    response.end(fs.readFileSync(full));
+      'Cache-Control': 'no-cache', ETag: tag });
+    response.end(body);
   });
   server.on('connection', (s) => { sockets.add(s); s.on('close', () => sockets.delete(s)); });
-  Object.assign(server, { mode: 'serve', answer: null, asked: {} });
+  Object.assign(server, { mode: 'serve', answer: null, asked: {}, bytes: 0 });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   server.url = `http://127.0.0.1:${server.address().port}/`;
   server.stop = () => new Promise((resolve) => {
@@ -137,14 +146,26 @@ const installSettled = (page) => waitFor(page, async () => {
 });
 
 describe('the page kept for use without the network', () => {
+  test('a first visit, the page and all the worker keeps (both builds of the program, the default art), downloads under 1 MB', async (t) => {
+    await withServedCopy(async (server) => {
+      const page = await openPage({ url: server.url });
+      await keptForOffline(page);
+      assert.ok(server.asked['tugdice.wasm'] > 0 && server.asked['tugdice-nosimd.wasm'] > 0, 'both builds kept');
+      t.diagnostic(`a first visit downloads ${server.bytes} bytes`);
+      assert.ok(server.bytes < 1_000_000, `a first visit downloads ${server.bytes} bytes`);
+      await closePage(page);
+    });
+  });
+
   for (const mode of ['hang', '503', 'portal']) {
     test(`once kept, a reload shows the title within 2 s and a Roll works with a server that ${
-      { hang: 'never answers', 503: 'answers 503', portal: 'answers with a sign-in page' }[mode]}`, async () => {
+      { hang: 'never answers', 503: 'answers 503', portal: 'answers with a sign-in page' }[mode]}`, async (t) => {
       await withServedCopy(async (server, folder) => {
         const page = await openPage({ url: server.url });
         await keptForOffline(page);
         server.mode = mode;
         const took = await reloadToTitle(page);
+        t.diagnostic(`the title ${took} ms after the reload`);
         assert.ok(took < 2000, `the title after ${took} ms`);
         assert.equal(await page.title(), 'tugdice');
         await rollWorks(page, folder);

@@ -17,18 +17,13 @@ import {
   root,
   webDir,
   kTimeout,
-  kRoll,
   newPage,
   titleShown,
   openPage,
   closePage,
   waitFor,
-  press,
-  shownBoard,
-  leaveTitle,
-  assertBoardShown,
-  rolled,
   keptForOffline,
+  rollWorks,
 } from './helpers.mjs';
 
 before(setUp);
@@ -118,15 +113,6 @@ async function reloadToTitle(page) {
   return Date.now() - start;
 }
 
-async function rollWorks(page, folder) {
-  await leaveTitle(page);
-  const start = await shownBoard(page);
-  await press(page, 'mouse', kRoll);
-  await waitFor(page, (d) => JSON.stringify(tugdice.board().dice) !== d, JSON.stringify(start.dice));
-  const shown = await assertBoardShown(page, 'offline-roll', folder);
-  assert.deepEqual(shown.sliders, rolled(start.sliders, shown.dice));
-}
-
 // The builds the worker keeps (the cache of which is in use aside).
 const keptBuilds = (page) => page.evaluate(async () => (await caches.keys()).filter((k) => k !== 'tugdice-state'));
 const newBuildOffered = (page) => waitFor(page, () => !document.getElementById('new-build').hidden);
@@ -168,7 +154,7 @@ describe('the page kept for use without the network', () => {
         t.diagnostic(`the title ${took} ms after the reload`);
         assert.ok(took < 2000, `the title after ${took} ms`);
         assert.equal(await page.title(), 'tugdice');
-        await rollWorks(page, folder);
+        await rollWorks(page, `offline-${mode}`, folder);
         // What the browser asked of the network (the worker's script) failed
         // or never came; nothing the page shows.
         page.problems = page.problems.filter((p) => !/sw\.js|status of 503|net::ERR/.test(p));

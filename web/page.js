@@ -269,6 +269,13 @@
     }).catch((why) => { noNetwork(why); throw why; });
   }
   function compileBytes(name, bytes) {
+    // Not WebAssembly at all (a sign-in page in its place, say): it was not
+    // had from the server, which says nothing of the engine.
+    const magic = new Uint8Array(bytes, 0, Math.min(4, bytes.byteLength)).join();
+    if (magic !== '0,97,115,109') {
+      noNetwork(`${name}: not WebAssembly`);
+      return Promise.reject(new Error(`${name}: not WebAssembly`));
+    }
     return WebAssembly.compile(bytes).catch((why) => {
       if (!kOtherBuild[name]) { tooOld(why); throw why; }
       status.build = kOtherBuild[name];
@@ -276,7 +283,7 @@
     });
   }
   function compiled(name) {
-    if (pack) return compileBytes(name, fromBase64(pack.builds[name]));
+    if (pack) return compileBytes(name, fromBase64(pack.builds[name]).buffer);
     const early = name === build && window.tugdiceCompiled;
     return (early ? early.catch(() => fetchBuild(name).then((bytes) => compileBytes(name, bytes)))
       : fetchBuild(name).then((bytes) => compileBytes(name, bytes)));

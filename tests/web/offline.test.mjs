@@ -237,6 +237,7 @@ describe('the page kept for use without the network', () => {
   for (const [what, answer] of [
     ['refuses', (r) => r.socket.destroy()],
     ['answers 503', (r) => r.writeHead(503, { 'Content-Type': 'text/html' }).end('<h1>Service unavailable</h1>')],
+    ['answers with a sign-in page', (r) => r.writeHead(200, { 'Content-Type': 'text/html' }).end(kSignIn)],
   ]) {
     test(`a first visit whose program cannot be fetched (the server ${what}) says the network is down`, async () => {
       await withServedCopy(async (server) => {

@@ -16,6 +16,7 @@ import {
   tearDown,
   root,
   webDir,
+  shotDir,
   kTimeout,
   newPage,
   titleShown,
@@ -174,6 +175,7 @@ describe('the page kept for use without the network', () => {
       await newBuildOffered(page);
       const offer = await page.evaluate(() => document.getElementById('new-build').textContent.replace(/\s+/g, ' ').trim());
       assert.equal(offer, 'A new version is ready — Start again');
+      await page.screenshot({ path: path.join(shotDir, 'new-build-offer.png') });
       await Promise.all([page.waitForNavigation(), page.click('#new-build-start')]);
       await titleShown(page);
       assert.equal(await page.title(), 'tugdice, a new build');

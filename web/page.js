@@ -23,8 +23,8 @@
   // Where the program cannot run, which browsers it can: those that have the
   // WebAssembly features the build without SIMD takes (bulk memory).
   const kTooOld = 'This browser is too old for tugdice: it cannot run tugdice\'s program, which is WebAssembly. ' +
-    'tugdice plays in Safari 15 or later (on iPhone and iPad: iOS 15 or later), Firefox 79 or later, ' +
-    'and Chrome or Edge 75 or later.';
+    'tugdice plays in Safari 15 or later (on iPhone and iPad: iOS or iPadOS 15 or later, in any browser), ' +
+    'Firefox 79 or later, and Chrome or Edge 75 or later.';
   const kNoNetwork = 'tugdice could not fetch its program from the server: the network seems to be down, or the ' +
     'server unreachable. Reload the page once you are online again; after that, it plays without the network.';
 

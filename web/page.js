@@ -27,6 +27,9 @@
     'Firefox 79 or later, and Chrome or Edge 75 or later.';
   const kNoNetwork = 'tugdice could not fetch its program from the server: the network seems to be down, or the ' +
     'server unreachable. Reload the page once you are online again; after that, it plays without the network.';
+  const kSlow = 'tugdice is still fetching its program: the network is slow, or not answering. It starts as soon ' +
+    'as it has it.';
+  const kSlowAfter = 10_000; // ms
 
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
@@ -347,6 +350,11 @@
   // The program's script could not be fetched: the network.
   const programScript = document.querySelector('script[src="tugdice.js"]');
   if (programScript) programScript.addEventListener('error', () => noNetwork('tugdice.js'));
+
+  // A network that takes the requests and never answers (a first visit, with
+  // nothing kept yet): said, rather than a black page, until the program
+  // starts, which takes the message away.
+  setTimeout(() => { if (status.phase === 'loading') say(kSlow, false); }, kSlowAfter);
 
   const art = Promise.all(kArtFiles.map(fetchArt));
   art.then((files) => TugList.start(files[kArtFiles.indexOf('list.txt')]));

@@ -261,4 +261,17 @@ describe('the page kept for use without the network', () => {
       });
     });
   }
+
+  test('a first visit whose program never comes (the server takes the request and never answers) says so', async () => {
+    await withServedCopy(async (server) => {
+      server.answer = (f) => /\.wasm$/.test(f); // taken, never answered
+      const page = await newPage({ origin: server.url });
+      await page.goto(server.url, { waitUntil: 'domcontentloaded' });
+      await waitFor(page, () => !document.getElementById('message').hidden);
+      const shown = await page.evaluate(() => [tugdice.phase, document.getElementById('message-text').textContent]);
+      assert.equal(shown[0], 'loading');
+      assert.match(shown[1], /still fetching its program: the network is slow, or not answering/);
+      await page.close();
+    });
+  });
 });

@@ -14,7 +14,8 @@
 // page, a network's sign-in page nor a file of another build is ever kept.
 // A build taken whole is used from the page's next start (a navigation);
 // until then every page goes on with the build it started with, and the page
-// is told that a new one is ready.
+// is told that a new one is ready. Every version of this file chooses builds
+// the same way, so whichever worker is in charge serves the newest build.
 'use strict';
 
 const kVersion = '@VERSION@';
@@ -81,9 +82,9 @@ self.addEventListener('install', (event) => {
     if (!(await caches.match(kCompleteKey, { cacheName: kCache }))) await keep();
     // The first build kept is the one the page in use came with.
     if (!(await currentBuild())) await setCurrentBuild(kCache);
-    // Taking over at once is safe: pages go on with the build they started
-    // with, and a new build is used only from the next start.
-    await self.skipWaiting();
+    // This worker waits to take over until no page is open: the one in
+    // charge meanwhile starts pages with the newest build kept whole all the
+    // same, and pages never wait on a worker taking over while they load.
     const pages = await self.clients.matchAll({ includeUncontrolled: true, type: 'window' });
     if ((await currentBuild()) !== kCache) for (const p of pages) p.postMessage({ tugdice: 'new-build' });
   })());
@@ -123,43 +124,55 @@ async function newestBuild() {
   return newest && newest.name;
 }
 
-// At a start of the page: the newest build kept whole becomes the one in use,
-// and builds no page uses any more are let go.
+// At a start of the page: the newest build kept whole becomes the one in use.
 async function startBuild(clientId) {
   const newest = await newestBuild();
   const build = newest || (await currentBuild());
   if (!build) return null;
   if (newest && newest !== (await currentBuild())) await setCurrentBuild(newest);
   if (clientId) pageBuilds.set(clientId, build);
-  const live = new Set((await self.clients.matchAll({ type: 'window' })).map((c) => c.id));
-  for (const id of pageBuilds.keys()) if (id !== clientId && !live.has(id)) pageBuilds.delete(id);
-  const used = new Set([build, ...pageBuilds.values()]);
-  for (const name of await caches.keys()) {
-    if (name.startsWith(kPrefix) && name !== kStateCache && !used.has(name)) await caches.delete(name);
-  }
   return build;
+}
+
+// Builds no open page uses any more let go (once a page asks for its files,
+// the page it replaced in its tab has gone).
+async function letGo() {
+  const live = new Set((await self.clients.matchAll({ type: 'window' })).map((c) => c.id));
+  for (const id of pageBuilds.keys()) if (!live.has(id)) pageBuilds.delete(id);
+  const used = new Set([await currentBuild(), ...pageBuilds.values()]);
+  for (const name of await caches.keys()) {
+    // (A build not yet whole is being taken by a worker installing.)
+    if (!name.startsWith(kPrefix) || name === kStateCache || used.has(name)) continue;
+    if (await caches.match(kCompleteKey, { cacheName: name })) await caches.delete(name);
+  }
 }
 
 async function respond(event, url) {
   const build = kPage.has(url) && event.request.mode === 'navigate'
     ? await startBuild(event.resultingClientId)
     : pageBuilds.get(event.clientId) || await currentBuild();
+  const key = kPage.has(url) ? scoped('./') : url;
   if (build) {
-    const cache = await caches.open(build);
-    const kept = await cache.match(kPage.has(url) ? scoped('./') : url);
+    const kept = await caches.match(key, { cacheName: build });
     if (kept) return kept;
-    const complete = await cache.match(kCompleteKey);
+    const complete = await caches.match(kCompleteKey, { cacheName: build });
     if (complete && (await complete.json()).missing.includes(url)) {
       return new Response('Not in this build', { status: 404, headers: { 'Content-Type': 'text/plain' } });
     }
   }
-  // Nothing kept yet: the first visit, from the server.
-  return fetch(event.request);
+  // The page's build let go meanwhile (another page started a newer one):
+  // the build in use has the file. Nothing kept at all: the first visit,
+  // from the server.
+  const current = await currentBuild();
+  const kept = current && current !== build && await caches.match(key, { cacheName: current });
+  return kept || fetch(event.request);
 }
 
 self.addEventListener('fetch', (event) => {
   const url = new URL(event.request.url);
   url.search = '';
   if (event.request.method !== 'GET' || !kUrls.has(url.href)) return;
-  event.respondWith(respond(event, url.href));
+  const response = respond(event, url.href);
+  event.respondWith(response);
+  if (event.request.mode !== 'navigate') event.waitUntil(response.then(letGo, letGo).catch(() => {}));
 });

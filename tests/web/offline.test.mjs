@@ -129,7 +129,7 @@ async function until(fn, what) {
 // No worker is installing: whatever was found was taken or given up.
 const installSettled = (page) => waitFor(page, async () => {
   const r = await navigator.serviceWorker.getRegistration();
-  return r && !r.installing && !r.waiting;
+  return r && !r.installing;
 });
 
 describe('the page kept for use without the network', () => {
@@ -179,9 +179,11 @@ describe('the page kept for use without the network', () => {
       await Promise.all([page.waitForNavigation(), page.click('#new-build-start')]);
       await titleShown(page);
       assert.equal(await page.title(), 'tugdice, a new build');
-      const kept = await keptBuilds(page);
-      assert.equal(kept.length, 1, `one build kept: ${kept}`);
-      assert.notEqual(kept[0], first);
+      // The build before let go, once no page uses it.
+      await waitFor(page, async (old) => {
+        const kept = (await caches.keys()).filter((k) => k !== 'tugdice-state');
+        return kept.length === 1 && kept[0] !== old;
+      }, first);
       // And it is what is kept: with the network gone, the new build.
       server.mode = 'hang';
       await reloadToTitle(page);

@@ -351,6 +351,8 @@ describe('the page at the table', () => {
       own = null;
       await reloadPage(page);
       assert.equal(await page.title(), 'tugdice, a new build');
+      assert.deepEqual(await page.evaluate(() => Promise.all(['blank.PNG', 'arrow.PNG', 'list.txt']
+        .map((n) => fetch(`art/${n}`).then((r) => r.status, (e) => String(e))))), [200, 200, 200], 'the art is kept');
       await leaveTitle(page);
       const start = await shownBoard(page);
       await press(page, 'mouse', kRoll);

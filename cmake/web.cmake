@@ -3,9 +3,23 @@
 # index.html, its scripts and style, its manifest, icons and service worker,
 # tugdice.js, tugdice.wasm and art/; and beside them tugdice.html, the same
 # page in one file that opens from disk.
+#
+# The program is built twice, in two configurations writing into the same
+# folder: with WebAssembly SIMD (TUGDICE_WASM_SIMD, the default) as
+# tugdice.wasm, and without it as tugdice-nosimd.wasm, for engines without
+# SIMD (index.html picks one by a feature test). The configuration with SIMD
+# makes the page, which carries both; the one without is built first
+# (scripts/build-web does both).
 set(TUGDICE_WEB_DIR ${PROJECT_BINARY_DIR}/web CACHE PATH "Where the web build puts the page")
 
-set_target_properties(tugdice PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TUGDICE_WEB_DIR} SUFFIX .js)
+if(TUGDICE_WASM_SIMD)
+  set_target_properties(tugdice PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TUGDICE_WEB_DIR} SUFFIX .js)
+else()
+  # Its script is the same as the one built with SIMD but for the name of
+  # the .wasm, which the page gives: only the .wasm goes into the folder.
+  set_target_properties(tugdice PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/nosimd SUFFIX .js
+    OUTPUT_NAME tugdice-nosimd)
+endif()
 target_link_options(tugdice PRIVATE
   # The program's loops block; their waits suspend its stack and let the browser run.
   -sASYNCIFY
@@ -22,10 +36,27 @@ target_link_options(tugdice PRIVATE
   -sENVIRONMENT=web
   -sFILESYSTEM)
 
+if(NOT TUGDICE_WASM_SIMD)
+  # Not one SIMD instruction may be left in the build for engines without
+  # SIMD (none comes from zlib or libpng either: cmake/emscripten-deps.cmake
+  # builds them without -msimd128): the build is checked as such an engine
+  # would, by validating it with only the features it may use (WebAssembly
+  # 1.0 and bulk memory), before it goes into the folder.
+  find_program(WASM_OPT wasm-opt REQUIRED)
+  set(built ${PROJECT_BINARY_DIR}/nosimd/tugdice-nosimd.wasm)
+  add_custom_command(OUTPUT ${TUGDICE_WEB_DIR}/tugdice-nosimd.wasm DEPENDS tugdice
+    COMMAND ${WASM_OPT} --mvp-features --enable-bulk-memory ${built} -q
+    COMMAND ${CMAKE_COMMAND} -E copy ${built} ${TUGDICE_WEB_DIR}/tugdice-nosimd.wasm
+    COMMENT "Checking that tugdice-nosimd.wasm needs no SIMD" VERBATIM)
+  add_custom_target(web ALL DEPENDS ${TUGDICE_WEB_DIR}/tugdice-nosimd.wasm)
+  return()
+endif()
+
 # The page, its icons (drawn by make-icon --web) and the default art beside
 # the program, copied again when changed.
 set(page_files web/index.html web/page.js web/list.js web/page.css web/manifest.webmanifest
   web/icons/icon-32.png web/icons/icon-192.png web/icons/icon-512.png web/icons/icon-maskable-512.png
+  web/icons/apple-touch-icon.png
   art/blank.PNG art/draw.PNG art/arrow.PNG art/list.txt)
 set(page_outputs)
 foreach(file ${page_files})
@@ -44,6 +75,6 @@ find_program(NODE node REQUIRED)
 add_custom_command(OUTPUT ${TUGDICE_WEB_DIR}/sw.js ${TUGDICE_WEB_DIR}/tugdice.html
   COMMAND ${NODE} ${PROJECT_SOURCE_DIR}/web/pack.mjs ${PROJECT_SOURCE_DIR}/web ${TUGDICE_WEB_DIR}
   DEPENDS tugdice ${page_outputs} ${PROJECT_SOURCE_DIR}/web/pack.mjs ${PROJECT_SOURCE_DIR}/web/sw.js
-    ${TUGDICE_WEB_DIR}/tugdice.js
+    ${TUGDICE_WEB_DIR}/tugdice.js ${TUGDICE_WEB_DIR}/tugdice-nosimd.wasm
   VERBATIM)
 add_custom_target(web ALL DEPENDS ${TUGDICE_WEB_DIR}/sw.js ${TUGDICE_WEB_DIR}/tugdice.html)

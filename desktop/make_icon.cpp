@@ -6,7 +6,9 @@
 //   make-icon --web FOLDER  writes the page's icons: FOLDER/icon-32.png,
 //                           icon-192.png, icon-512.png, and icon-maskable-512.png,
 //                           the dice inside the middle circle that a home
-//                           screen may cut the icon to, on opaque black
+//                           screen may cut the icon to, on opaque black; and
+//                           apple-touch-icon.png, 180 x 180 on opaque black, for
+//                           iPhone and iPad home screens
 //
 // The icon is drawn once at 768 x 768 with the program's own 2D layer, then
 // each size is an area-weighted reduction of it, so edges come out smooth and
@@ -43,6 +45,10 @@ constexpr std::array<int, 3> kWebSizes{32, 192, 512};
 constexpr int kMaskableSize = 512;
 constexpr int kMaskableDice = 312;
 constexpr Rgb kMaskableBackground{0, 0, 0};
+// iOS shows a home-screen icon opaque (what is transparent comes out black)
+// and rounds its corners: the dice clear of the rounding, on the same black.
+constexpr int kAppleSize = 180;
+constexpr int kAppleDice = 144;
 // Painted first and never used by the drawing: what still shows it is
 // transparent.
 constexpr Rgb kClear{255, 0, 255};
@@ -151,19 +157,19 @@ std::vector<std::uint8_t> Reduce(const Canvas& master, int size) {
   return rgba;
 }
 
-// The dice reduced to kMaskableDice, laid over the opaque background in the
-// middle of a kMaskableSize square.
-std::vector<std::uint8_t> Maskable(const Canvas& master) {
-  const std::vector<std::uint8_t> dice = Reduce(master, kMaskableDice);
-  const int offset = (kMaskableSize - kMaskableDice) / 2;
+// The dice reduced to `diceSize`, laid over the opaque background in the
+// middle of a `size` square.
+std::vector<std::uint8_t> OnBackground(const Canvas& master, int size, int diceSize) {
+  const std::vector<std::uint8_t> dice = Reduce(master, diceSize);
+  const int offset = (size - diceSize) / 2;
   std::vector<std::uint8_t> rgba;
-  rgba.reserve(static_cast<std::size_t>(kMaskableSize) * kMaskableSize * 4);
-  for (int y = 0; y < kMaskableSize; ++y) {
-    for (int x = 0; x < kMaskableSize; ++x) {
+  rgba.reserve(static_cast<std::size_t>(size) * size * 4);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
       const int dx = x - offset;
       const int dy = y - offset;
-      const bool inside = dx >= 0 && dy >= 0 && dx < kMaskableDice && dy < kMaskableDice;
-      const std::uint8_t* p = inside ? &dice[4 * (static_cast<std::size_t>(dy) * kMaskableDice + dx)] : nullptr;
+      const bool inside = dx >= 0 && dy >= 0 && dx < diceSize && dy < diceSize;
+      const std::uint8_t* p = inside ? &dice[4 * (static_cast<std::size_t>(dy) * diceSize + dx)] : nullptr;
       const int alpha = p ? p[3] : 0;
       for (const int i : {0, 1, 2}) {
         const int under = i == 0 ? kMaskableBackground.r : i == 1 ? kMaskableBackground.g : kMaskableBackground.b;
@@ -196,7 +202,12 @@ bool WriteWebIcons(const Canvas& master, const std::filesystem::path& folder) {
     if (!tug::WritePngFile(path.string(), size, size, Reduce(master, size), true, "make-icon")) return false;
   }
   const std::filesystem::path path = folder / ("icon-maskable-" + std::to_string(kMaskableSize) + ".png");
-  return tug::WritePngFile(path.string(), kMaskableSize, kMaskableSize, Maskable(master), true, "make-icon");
+  if (!tug::WritePngFile(path.string(), kMaskableSize, kMaskableSize,
+                         OnBackground(master, kMaskableSize, kMaskableDice), true, "make-icon")) {
+    return false;
+  }
+  return tug::WritePngFile((folder / "apple-touch-icon.png").string(), kAppleSize, kAppleSize,
+                           OnBackground(master, kAppleSize, kAppleDice), true, "make-icon");
 }
 
 void PutLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {

@@ -2,8 +2,8 @@
 //  - sw.js, from web/sw.js with the build's version written in: a digest of
 //    every file it keeps, so that any change to them makes a new version;
 //  - tugdice.html, the whole page in one file that works opened from disk:
-//    its style and scripts inline, the WebAssembly, the default art and the
-//    icon inside as base64, for the page to take instead of fetching them.
+//    its style and scripts inline, the WebAssembly (both builds), the default
+//    art and the icon inside as base64, for the page to take instead of fetching them.
 //
 //   node web/pack.mjs SOURCE_WEB_DIR OUTPUT_DIR
 import crypto from 'node:crypto';
@@ -17,22 +17,36 @@ if (!sourceDir || !outDir) {
 }
 const read = (name) => fs.readFileSync(path.join(outDir, name));
 const kArt = ['blank.PNG', 'draw.PNG', 'arrow.PNG', 'list.txt'];
+// The program built with WebAssembly SIMD, and without it for older engines.
+const kBuilds = ['tugdice.wasm', 'tugdice-nosimd.wasm'];
 
 // --- sw.js: the files it lists, their digest as the version.
 const template = fs.readFileSync(path.join(sourceDir, 'sw.js'), 'utf8');
 const listed = JSON.parse(template.match(/const kFiles = (\[[^\]]*\]);/)[1].replace(/'/g, '"'));
-const digest = crypto.createHash('sha256');
-for (const name of listed.filter((f) => f !== './')) digest.update(name).update(read(name));
+// The worker itself is part of the build: a change to it alone makes a new
+// version too.
+const digest = crypto.createHash('sha256').update(template);
+// (A picture taken out of the folder's art/ is left out.)
+const present = (name) => fs.existsSync(path.join(outDir, name));
+for (const name of listed.filter((f) => f !== './' && present(f))) digest.update(name).update(read(name));
 const version = digest.digest('hex').slice(0, 16);
-fs.writeFileSync(path.join(outDir, 'sw.js'), template.replace('@VERSION@', version));
+// The program's own files, each with its digest, for the worker to know a file
+// of this build from any other answer.
+const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
+const digests = Object.fromEntries(['index.html', 'page.js', 'list.js', 'page.css', 'tugdice.js', ...kBuilds]
+  .map((name) => [name, sha256(read(name))]));
+digests['./'] = digests['index.html'];
+fs.writeFileSync(path.join(outDir, 'sw.js'),
+  template.replace('@VERSION@', version).replace('@DIGESTS@', JSON.stringify(digests)));
 
 // --- tugdice.html.
 // Text put inside a <script> element must not close it early.
 const scriptText = (text) => text.replace(/<\/(script)/gi, '<\\/$1');
 const dataUrl = (type, bytes) => `data:${type};base64,${bytes.toString('base64')}`;
 const packData = {
-  wasm: read('tugdice.wasm').toString('base64'),
-  art: Object.fromEntries(kArt.filter((n) => fs.existsSync(path.join(outDir, 'art', n)))
+  // Both builds: the page picks one by the same feature test as when served.
+  builds: Object.fromEntries(kBuilds.map((n) => [n, read(n).toString('base64')])),
+  art: Object.fromEntries(kArt.filter((n) => present(`art/${n}`))
     .map((n) => [n, read(`art/${n}`).toString('base64')])),
 };
 const scripts = ['list.js', 'page.js', 'tugdice.js'].map((n) => `<script>${scriptText(read(n).toString('utf8'))}</script>`);

@@ -16,6 +16,20 @@
   const kPhases = ['start-up', 'title', 'change-over', 'board', 'ended'];
   // The one-file page carries the WebAssembly and the art in itself, as base64.
   const pack = window.tugdicePack || null;
+  // The build of the program for this engine (index.html chose it): with
+  // WebAssembly SIMD or without; null where there is no WebAssembly.
+  const build = window.tugdiceBuild || null;
+  const kOtherBuild = { 'tugdice.wasm': 'tugdice-nosimd.wasm' };
+  // Where the program cannot run, which browsers it can: those that have the
+  // WebAssembly features the build without SIMD takes (bulk memory).
+  const kTooOld = 'This browser is too old for tugdice: it cannot run tugdice\'s program, which is WebAssembly. ' +
+    'tugdice plays in Safari 15 or later (on iPhone and iPad: iOS or iPadOS 15 or later, in any browser), ' +
+    'Firefox 79 or later, and Chrome or Edge 75 or later.';
+  const kNoNetwork = 'tugdice could not fetch its program from the server: the network seems to be down, or the ' +
+    'server unreachable. Reload the page once you are online again; after that, it plays without the network.';
+  const kSlow = 'tugdice is still fetching its program: the network is slow, or not answering. It starts as soon ' +
+    'as it has it.';
+  const kSlowAfter = 10_000; // ms
 
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
@@ -44,7 +58,8 @@
 
   // Read-only state for the page's tests and for anyone curious.
   const status = {
-    phase: 'loading', // loading, running, ended, failed, from-disk
+    phase: 'loading', // loading, running, ended, failed, too-old, no-network, from-disk
+    build, // the program's WebAssembly that runs: tugdice.wasm or tugdice-nosimd.wasm
     firstFrameAt: null, // ms after navigation when the first frame was put
     readyAt: null, // ms after navigation when the WebAssembly was ready
     startedAt: null, // ms after navigation when the program was first started
@@ -65,6 +80,22 @@
     },
   };
   window.tugdice = status;
+
+  // Full screen for an element: by the standard names, or where only WebKit's
+  // prefixed names exist (iPad Safari), by those; not at all on iPhone Safari.
+  const fullscreen = document.fullscreenEnabled || !document.webkitFullscreenEnabled ? {
+    enabled: Boolean(document.fullscreenEnabled),
+    element: () => document.fullscreenElement,
+    enter: (e) => new Promise((resolve) => resolve(e.requestFullscreen())),
+    exit: () => new Promise((resolve) => resolve(document.exitFullscreen())),
+    change: 'fullscreenchange',
+  } : {
+    enabled: true,
+    element: () => document.webkitFullscreenElement,
+    enter: (e) => new Promise((resolve) => resolve(e.webkitRequestFullscreen())),
+    exit: () => new Promise((resolve) => resolve(document.webkitExitFullscreen())),
+    change: 'webkitfullscreenchange',
+  };
 
   // --- Layout: the controls below the board or beside it, whichever leaves
   // the board larger; the board as large as what is left allows, aspect kept;
@@ -110,9 +141,11 @@
   }
 
   function layout() {
-    const w = window.innerWidth;
-    const h = window.innerHeight;
-    const full = Boolean(document.fullscreenElement);
+    const full = Boolean(fullscreen.element());
+    // The window less what the page keeps clear of a notch and a home bar.
+    const pad = getComputedStyle(document.body);
+    const w = window.innerWidth - (full ? 0 : parseFloat(pad.paddingLeft) + parseFloat(pad.paddingRight));
+    const h = window.innerHeight - (full ? 0 : parseFloat(pad.paddingTop) + parseFloat(pad.paddingBottom));
     document.body.classList.remove('beside');
     const below = fit(w, h - controls.offsetHeight);
     document.body.classList.add('beside');
@@ -178,11 +211,13 @@
 
   // --- Full screen: the board alone, on black. Escape leaves it, as on any
   // page; the page asks for no keyboard lock, so tugdice never sees that Escape.
-  document.addEventListener('fullscreenchange', layout);
-  if (!document.fullscreenEnabled) fullscreenButton.hidden = true;
+  // No button where the browser has no full screen for an element.
+  const leaveFullscreen = () => { if (fullscreen.element()) fullscreen.exit().catch(() => {}); };
+  document.addEventListener(fullscreen.change, layout);
+  if (!fullscreen.enabled) fullscreenButton.hidden = true;
   fullscreenButton.addEventListener('click', (e) => {
-    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-    else stage.requestFullscreen().catch(() => {});
+    if (fullscreen.element()) fullscreen.exit().catch(() => {});
+    else fullscreen.enter(stage).catch(() => {});
     // Clicked with a pointer, the button gives the keyboard back to tugdice.
     if (e.detail > 0) fullscreenButton.blur();
   });
@@ -195,8 +230,8 @@
   };
   function keyForPage(event) {
     if (controlFocused()) return true;
-    if (event.key === 'Escape' && document.fullscreenElement) {
-      document.exitFullscreen().catch(() => {});
+    if (event.key === 'Escape' && fullscreen.element()) {
+      leaveFullscreen();
       return true;
     }
     return false;
@@ -268,16 +303,28 @@
     if (Module.pageInput) Module.pageInput.stop();
     status.exitStatus = exitStatus;
     status.phase = 'ended';
-    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    leaveFullscreen();
     say('tugdice has ended.', true);
   }
 
   function failed(why) {
+    if (['too-old', 'no-network'].includes(status.phase)) return; // said already
     status.phase = 'failed';
     if (Module.pageInput) Module.pageInput.stop();
     say('tugdice stopped: something went wrong. Reload the page to start it again.', false);
     if (why !== undefined) console.error('tugdice:', why);
   }
+
+  // The program could not be had: the engine cannot run it (no WebAssembly,
+  // or neither build compiles), or it could not be fetched.
+  function cannotStart(phase, text, why) {
+    if (status.phase === phase) return;
+    status.phase = phase;
+    say(text, false);
+    if (why !== undefined) console.warn('tugdice:', why);
+  }
+  const tooOld = (why) => cannotStart('too-old', kTooOld, why);
+  const noNetwork = (why) => cannotStart('no-network', kNoNetwork, why);
 
   // Afresh: every program-wide value back to its start, the title first.
   startAgainButton.addEventListener('click', () => {
@@ -291,12 +338,37 @@
   // The program's WebAssembly, as index.html began to compile it, made an
   // instance of with the program's imports; fetched again should that
   // compile have failed (a server that does not call it application/wasm).
+  // A build that does not compile gives way to the build without SIMD; when
+  // that one does not compile either, the browser is too old for tugdice.
+  function fetchBuild(name) {
+    return fetch(name).then((r) => {
+      if (!r.ok) throw new Error(`${name}: ${r.status}`);
+      return r.arrayBuffer();
+    }).catch((why) => { noNetwork(why); throw why; });
+  }
+  function compileBytes(name, bytes) {
+    // Not WebAssembly at all (a sign-in page in its place, say): it was not
+    // had from the server, which says nothing of the engine.
+    const magic = new Uint8Array(bytes, 0, Math.min(4, bytes.byteLength)).join();
+    if (magic !== '0,97,115,109') {
+      noNetwork(`${name}: not WebAssembly`);
+      return Promise.reject(new Error(`${name}: not WebAssembly`));
+    }
+    return WebAssembly.compile(bytes).catch((why) => {
+      if (!kOtherBuild[name]) { tooOld(why); throw why; }
+      status.build = kOtherBuild[name];
+      return compiled(status.build);
+    });
+  }
+  function compiled(name) {
+    if (pack) return compileBytes(name, fromBase64(pack.builds[name]).buffer);
+    const early = name === build && window.tugdiceCompiled;
+    return (early ? early.catch(() => fetchBuild(name).then((bytes) => compileBytes(name, bytes)))
+      : fetchBuild(name).then((bytes) => compileBytes(name, bytes)));
+  }
   function instantiateCompiled(imports, receive) {
-    window.tugdiceCompiled
-      .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)),
-        () => fetch('tugdice.wasm').then((r) => r.arrayBuffer())
-          .then((bytes) => WebAssembly.instantiate(bytes, imports))
-          .then((made) => receive(made.instance, made.module)))
+    compiled(build)
+      .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
       .catch(failed);
     return {}; // the exports come through receive
   }
@@ -349,8 +421,16 @@
     },
     onAbort: () => failed(),
   };
-  if (pack) Module.wasmBinary = fromBase64(pack.wasm);
-  else if (window.tugdiceCompiled) Module.instantiateWasm = instantiateCompiled;
+  if (!build) tooOld();
+  else Module.instantiateWasm = instantiateCompiled;
+  // The program's script could not be fetched: the network.
+  const programScript = document.querySelector('script[src="tugdice.js"]');
+  if (programScript) programScript.addEventListener('error', () => noNetwork('tugdice.js'));
+
+  // A network that takes the requests and never answers (a first visit, with
+  // nothing kept yet): said, rather than a black page, until the program
+  // starts, which takes the message away.
+  setTimeout(() => { if (status.phase === 'loading') say(kSlow, false); }, kSlowAfter);
 
   const art = Promise.all(kArtFiles.map(fetchArt));
   art.then((files) => TugList.start(files[kArtFiles.indexOf('list.txt')]));
@@ -365,8 +445,16 @@
     run();
   });
 
-  // Kept for use without the network, once the page has loaded.
+  // Kept for use without the network, once the page has loaded. The worker
+  // says when it has taken a new build whole, used from the next start.
   if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
+    const newBuild = document.getElementById('new-build');
+    navigator.serviceWorker.addEventListener('message', (e) => {
+      if (!e.data || e.data.tugdice !== 'new-build' || !newBuild.hidden) return;
+      newBuild.hidden = false;
+      layout();
+    });
+    document.getElementById('new-build-start').addEventListener('click', () => location.reload());
     window.addEventListener('load', () => {
       navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).catch(() => {});
     });

@@ -365,6 +365,22 @@ export async function dropFiles(page, files) {
 // A file dropped on the board.
 export const dropFile = (page, name, bytes) => dropFiles(page, [[name, bytes]]);
 
+// From the title: Enter, then a Roll; the board it shows is the replay
+// tool's frame for it (art from `workDir`) and moved as a roll moves it.
+export async function rollWorks(page, name, workDir) {
+  await leaveTitle(page);
+  const start = await shownBoard(page);
+  await press(page, 'mouse', kRoll);
+  await waitFor(page, (d) => JSON.stringify(tugdice.board().dice) !== d, JSON.stringify(start.dice));
+  const shown = await assertBoardShown(page, name, workDir);
+  assert.deepEqual(shown.sliders, rolled(start.sliders, shown.dice));
+}
+
+// Waits until the service worker has kept the page for use without the network.
+export async function keptForOffline(page) {
+  await page.evaluate(() => navigator.serviceWorker.ready.then(() => undefined));
+}
+
 export async function reloadPage(page) {
   await page.reload();
   await titleShown(page);

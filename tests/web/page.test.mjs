@@ -6,6 +6,7 @@
 // read back from the page.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -15,7 +16,6 @@ import {
   root,
   setUp,
   tearDown,
-  root,
   webDir,
   shotDir,
   kTimeout,
@@ -64,6 +64,7 @@ import {
   reloadPage,
   needs,
   has,
+  keptForOffline,
 } from './helpers.mjs';
 
 before(setUp);
@@ -336,7 +337,7 @@ describe('tugdice in the browser', () => {
 });
 
 describe('the page at the table', () => {
-  test('a reload and a second visit work with the server stopped; a new build is taken when the server has one', async () => {
+  test('a reload and a second visit work with the server stopped; a new build is taken when the server has one, for the next start', async () => {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-offline-'));
     let own = null;
     try {
@@ -346,21 +347,24 @@ describe('the page at the table', () => {
       fs.rmSync(path.join(folder, 'art', 'draw.PNG'));
       own = await startServer(folder);
       const page = await openPage({ url: own.url });
-      await page.evaluate(() => navigator.serviceWorker.ready.then(() => undefined));
+      await keptForOffline(page);
       // A new build: a changed page and, with it, a new version of the worker.
-      const edit = (name, from, to) => fs.writeFileSync(path.join(folder, name),
-        fs.readFileSync(path.join(folder, name), 'utf8').replace(from, to));
-      edit('index.html', '<title>tugdice</title>', '<title>tugdice, a new build</title>');
-      edit('sw.js', /const kVersion = '[^']*'/, "const kVersion = 'a-new-build'");
+      const index = path.join(folder, 'index.html');
+      fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<title>tugdice</title>', '<title>tugdice, a new build</title>'));
+      execFileSync('node', [path.join(root, 'web/pack.mjs'), path.join(root, 'web'), folder], { stdio: 'ignore' });
+      // Served from what was kept at once; the new build taken meanwhile.
+      await reloadPage(page);
+      assert.equal(await page.title(), 'tugdice');
+      await waitFor(page, () => !document.getElementById('new-build').hidden);
       await reloadPage(page);
       assert.equal(await page.title(), 'tugdice, a new build');
-      await waitFor(page, async () => (await caches.keys()).join() === 'tugdice-a-new-build' &&
-        (await navigator.serviceWorker.getRegistration()).active.scriptURL.endsWith('sw.js'));
 
       await stopServer(own);
       own = null;
       await reloadPage(page);
       assert.equal(await page.title(), 'tugdice, a new build');
+      assert.deepEqual(await page.evaluate(() => Promise.all(['blank.PNG', 'arrow.PNG', 'list.txt']
+        .map((n) => fetch(`art/${n}`).then((r) => r.status, (e) => String(e))))), [200, 200, 200], 'the art is kept');
       await leaveTitle(page);
       const start = await shownBoard(page);
       await press(page, 'mouse', kRoll);

@@ -1,0 +1,279 @@
+// The page kept for use without the network, in headless Chromium, served by
+// a server of the test's own that can misbehave as bad networks do: accept
+// and never answer, answer 503, or answer everything with a sign-in page (a
+// hotel's or a train's portal). Once the page was kept, it starts from what
+// was kept whatever the network does; a new build is taken whole or not at
+// all, and used from the next start.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import {
+  setUp,
+  tearDown,
+  root,
+  webDir,
+  shotDir,
+  kTimeout,
+  newPage,
+  titleShown,
+  openPage,
+  closePage,
+  waitFor,
+  keptForOffline,
+  rollWorks,
+} from './helpers.mjs';
+
+before(setUp);
+after(tearDown);
+
+const kTypes = {
+  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.png': 'image/png', '.webmanifest': 'application/manifest+json', '.txt': 'text/plain',
+};
+const kSignIn = '<!doctype html><title>Sign in to the network</title><p>Accept the terms to go on.</p>';
+
+// A server for a copy of the page's folder. `server.mode` is how it answers:
+// 'serve' (the files), 'hang' (never), '503', or 'portal' (a sign-in page for
+// everything); `server.answer(file)` may answer one file otherwise (return
+// true when it did). `server.asked` counts requests by file, `server.bytes`
+// the bytes of the files sent.
+async function startOwnServer(folder) {
+  const sockets = new Set();
+  const server = http.createServer((request, response) => {
+    const file = decodeURIComponent(new URL(request.url, 'http://x').pathname).slice(1) || 'index.html';
+    server.asked[file] = (server.asked[file] || 0) + 1;
+    if (server.mode === 'hang') return;
+    if (server.mode === '503') {
+      response.writeHead(503, { 'Content-Type': 'text/html' }).end('<h1>Service unavailable</h1>');
+      return;
+    }
+    if (server.mode === 'portal') {
+      response.writeHead(200, { 'Content-Type': 'text/html' }).end(kSignIn);
+      return;
+    }
+    if (server.answer && server.answer(file, response)) return;
+    const full = path.join(folder, file);
+    if (!full.startsWith(folder + path.sep) || !fs.existsSync(full) || !fs.statSync(full).isFile()) {
+      response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
+      return;
+    }
+    const stat = fs.statSync(full);
+    const tag = `"${stat.size}-${stat.mtimeMs}"`;
+    if (request.headers['if-none-match'] === tag) {
+      response.writeHead(304, { ETag: tag }).end();
+      return;
+    }
+    const body = fs.readFileSync(full);
+    server.bytes += body.length;
+    response.writeHead(200, { 'Content-Type': kTypes[path.extname(full).toLowerCase()] || 'application/octet-stream',
+      'Cache-Control': 'no-cache', ETag: tag });
+    response.end(body);
+  });
+  server.on('connection', (s) => { sockets.add(s); s.on('close', () => sockets.delete(s)); });
+  Object.assign(server, { mode: 'serve', answer: null, asked: {}, bytes: 0 });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  server.url = `http://127.0.0.1:${server.address().port}/`;
+  server.stop = () => new Promise((resolve) => {
+    for (const s of sockets) s.destroy();
+    server.close(resolve);
+  });
+  return server;
+}
+
+// A copy of the built page, served by a server of the test's own.
+async function withServedCopy(body) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-offline-'));
+  let server = null;
+  try {
+    fs.cpSync(webDir, folder, { recursive: true });
+    server = await startOwnServer(folder);
+    await body(server, folder);
+  } finally {
+    if (server) await server.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+// A new build in the copy: a changed page, packed again (a new version of
+// the worker, with the new page's digest).
+function newBuild(folder, title) {
+  const name = path.join(folder, 'index.html');
+  fs.writeFileSync(name, fs.readFileSync(name, 'utf8').replace(/<title>[^<]*<\/title>/, `<title>${title}</title>`));
+  execFileSync('node', [path.join(root, 'web/pack.mjs'), path.join(root, 'web'), folder], { stdio: 'ignore' });
+}
+
+// Reloads, and resolves to the time until the title screen shows.
+async function reloadToTitle(page) {
+  const start = Date.now();
+  await page.reload({ waitUntil: 'domcontentloaded' });
+  await titleShown(page);
+  return Date.now() - start;
+}
+
+// The builds the worker keeps (the cache of which is in use aside).
+const keptBuilds = (page) => page.evaluate(async () => (await caches.keys()).filter((k) => k !== 'tugdice-state'));
+const newBuildOffered = (page) => waitFor(page, () => !document.getElementById('new-build').hidden);
+// Polls a condition of the test's own side.
+async function until(fn, what) {
+  const end = Date.now() + kTimeout;
+  while (!fn()) {
+    if (Date.now() > end) throw new Error(`timed out: ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+// No worker is installing: whatever was found was taken or given up.
+const installSettled = (page) => waitFor(page, async () => {
+  const r = await navigator.serviceWorker.getRegistration();
+  return r && !r.installing;
+});
+
+describe('the page kept for use without the network', () => {
+  test('a first visit, the page and all the worker keeps (both builds of the program, the default art), downloads under 1 MB', async (t) => {
+    await withServedCopy(async (server) => {
+      const page = await openPage({ url: server.url });
+      await keptForOffline(page);
+      assert.ok(server.asked['tugdice.wasm'] > 0 && server.asked['tugdice-nosimd.wasm'] > 0, 'both builds kept');
+      t.diagnostic(`a first visit downloads ${server.bytes} bytes`);
+      assert.ok(server.bytes < 1_000_000, `a first visit downloads ${server.bytes} bytes`);
+      await closePage(page);
+    });
+  });
+
+  for (const mode of ['hang', '503', 'portal']) {
+    test(`once kept, a reload shows the title within 2 s and a Roll works with a server that ${
+      { hang: 'never answers', 503: 'answers 503', portal: 'answers with a sign-in page' }[mode]}`, async (t) => {
+      await withServedCopy(async (server, folder) => {
+        const page = await openPage({ url: server.url });
+        await keptForOffline(page);
+        server.mode = mode;
+        const took = await reloadToTitle(page);
+        t.diagnostic(`the title ${took} ms after the reload`);
+        assert.ok(took < 2000, `the title after ${took} ms`);
+        assert.equal(await page.title(), 'tugdice');
+        await rollWorks(page, `offline-${mode}`, folder);
+        // What the browser asked of the network (the worker's script) failed
+        // or never came; nothing the page shows.
+        page.problems = page.problems.filter((p) => !/sw\.js|status of 503|net::ERR/.test(p));
+        await closePage(page);
+      });
+    });
+  }
+
+  test('a new build is taken whole in the background and used from the next start', async () => {
+    await withServedCopy(async (server, folder) => {
+      const page = await openPage({ url: server.url });
+      await keptForOffline(page);
+      const [first] = await keptBuilds(page);
+      newBuild(folder, 'tugdice, a new build');
+      await reloadToTitle(page);
+      assert.equal(await page.title(), 'tugdice', 'the kept build, at once');
+      await newBuildOffered(page);
+      const offer = await page.evaluate(() => document.getElementById('new-build').textContent.replace(/\s+/g, ' ').trim());
+      assert.equal(offer, 'A new version is ready — Start again');
+      await page.screenshot({ path: path.join(shotDir, 'new-build-offer.png') });
+      await Promise.all([page.waitForNavigation(), page.click('#new-build-start')]);
+      await titleShown(page);
+      assert.equal(await page.title(), 'tugdice, a new build');
+      // The build before let go, once no page uses it.
+      await waitFor(page, async (old) => {
+        const kept = (await caches.keys()).filter((k) => k !== 'tugdice-state');
+        return kept.length === 1 && kept[0] !== old;
+      }, first);
+      // And it is what is kept: with the network gone, the new build.
+      server.mode = 'hang';
+      await reloadToTitle(page);
+      assert.equal(await page.title(), 'tugdice, a new build');
+      page.problems = page.problems.filter((p) => !/sw\.js|net::ERR/.test(p));
+      await closePage(page);
+    });
+  });
+
+  // A new build on the server of which one file is not what it should be:
+  // the build is not taken, the kept one goes on; once the server has it
+  // whole, it is taken.
+  const kBroken = [
+    ['a .wasm answered 503', 'tugdice-nosimd.wasm', (r) => r.writeHead(503, { 'Content-Type': 'text/html' }).end('<h1>busy</h1>')],
+    ['a script answered with a sign-in page', 'page.js', (r) => r.writeHead(200, { 'Content-Type': 'text/html' }).end(kSignIn)],
+    ['a .wasm answered with HTML', 'tugdice.wasm', (r) => r.writeHead(200, { 'Content-Type': 'text/html' }).end(kSignIn)],
+    ['a script of another build', 'list.js', (r) => r.writeHead(200, { 'Content-Type': 'text/javascript' }).end('// another build\n')],
+    ['the page redirected to a portal', 'index.html', (r) => r.writeHead(302, { Location: '/signin.html' }).end()],
+  ];
+  test('a new build with a file that is an error, a sign-in page, a redirect or of another build is not taken', async () => {
+    await withServedCopy(async (server, folder) => {
+      const page = await openPage({ url: server.url });
+      await keptForOffline(page);
+      const kept = await keptBuilds(page);
+      for (const [what, file, answer] of kBroken) {
+        newBuild(folder, `tugdice, ${what}`);
+        server.asked = {};
+        server.answer = (f, response) => {
+          if (f !== file) return false;
+          answer(response);
+          return true;
+        };
+        await reloadToTitle(page);
+        assert.equal(await page.title(), 'tugdice', what);
+        await until(() => server.asked[file] > 0, `${what}: the worker asks for ${file}`);
+        await installSettled(page);
+        assert.deepEqual(await keptBuilds(page), kept, `${what}: the kept build stays`);
+        await reloadToTitle(page);
+        assert.equal(await page.title(), 'tugdice', `${what}: the kept build, at the next start too`);
+        assert.equal(await page.evaluate(() => document.getElementById('new-build').hidden), true);
+      }
+      server.answer = null;
+      newBuild(folder, 'tugdice, whole');
+      await reloadToTitle(page);
+      await newBuildOffered(page);
+      await reloadToTitle(page);
+      assert.equal(await page.title(), 'tugdice, whole');
+      page.problems = page.problems.filter((p) => !/sw\.js|status of (503|404)|net::ERR/.test(p));
+      await closePage(page);
+    });
+  });
+
+  // The page itself came (from the server), but nothing else can: it says
+  // so in plain words rather than staying blank.
+  for (const [what, answer] of [
+    ['refuses', (r) => r.socket.destroy()],
+    ['answers 503', (r) => r.writeHead(503, { 'Content-Type': 'text/html' }).end('<h1>Service unavailable</h1>')],
+    ['answers with a sign-in page', (r) => r.writeHead(200, { 'Content-Type': 'text/html' }).end(kSignIn)],
+  ]) {
+    test(`a first visit whose program cannot be fetched (the server ${what}) says the network is down`, async () => {
+      await withServedCopy(async (server) => {
+        server.answer = (f, response) => {
+          if (!/\.wasm$/.test(f)) return false;
+          answer(response);
+          return true;
+        };
+        const page = await newPage({ origin: server.url });
+        await page.goto(server.url);
+        await waitFor(page, () => window.tugdice && tugdice.phase === 'no-network');
+        const shown = await page.evaluate(() => {
+          const m = document.getElementById('message');
+          return { text: m.textContent, visible: !m.hidden && m.getBoundingClientRect().height > 0 };
+        });
+        assert.equal(shown.visible, true);
+        assert.match(shown.text, /could not fetch its program/);
+        await page.close(); // the failed requests are the point
+      });
+    });
+  }
+
+  test('a first visit whose program never comes (the server takes the request and never answers) says so', async () => {
+    await withServedCopy(async (server) => {
+      server.answer = (f) => /\.wasm$/.test(f); // taken, never answered
+      const page = await newPage({ origin: server.url });
+      await page.goto(server.url, { waitUntil: 'domcontentloaded' });
+      await waitFor(page, () => !document.getElementById('message').hidden);
+      const shown = await page.evaluate(() => [tugdice.phase, document.getElementById('message-text').textContent]);
+      assert.equal(shown[0], 'loading');
+      assert.match(shown[1], /still fetching its program: the network is slow, or not answering/);
+      await page.close();
+    });
+  });
+});

@@ -19,6 +19,14 @@ namespace {
 // are wholly transparent are skipped, which is most of a board track. The
 // compiler's own vectorising of the plain row came out twice as slow.
 
+// The pixels of a row beyond the last whole register, a pixel at a time.
+// Kept out of line: inlined into a kernel the compiler vectorises it for the
+// kernel's registers, which costs more than it saves on the few pixels of a
+// row's end.
+[[gnu::noinline]] void TintRowEnd(const std::uint32_t* src, std::uint32_t* dst, int count, const PixelTint& tint) {
+  TintRowPlain(src, dst, count, tint);
+}
+
 // Sixteen pixels a register; the mask of opaque pixels goes straight to a
 // masked store, so the screen is never read.
 template <TintMode kMode>
@@ -48,7 +56,7 @@ __attribute__((target("avx512f,avx512bw"))) void TintBlitAvx512(const Blit& blit
       }
       _mm512_mask_storeu_epi32(dst + i, opaque, shown);
     }
-    TintRowPlain(src + i, dst + i, width - i, tint);
+    TintRowEnd(src + i, dst + i, width - i, tint);
   }
 }
 
@@ -83,7 +91,7 @@ __attribute__((target("avx2"))) void TintBlitAvx2(const Blit& blit, const PixelT
       if (opaque != 0xFF) shown = _mm256_blendv_epi8(_mm256_loadu_si256(out), shown, _mm256_srai_epi32(pixels, 31));
       _mm256_storeu_si256(out, shown);
     }
-    TintRowPlain(src + i, dst + i, width - i, tint);
+    TintRowEnd(src + i, dst + i, width - i, tint);
   }
 }
 

@@ -13,7 +13,6 @@
   const kHeight = 768;
   const kArtFiles = ['blank.PNG', 'draw.PNG', 'arrow.PNG', 'list.txt'];
   const kListPath = '/art/list.txt';
-  const kPhases = ['start-up', 'title', 'change-over', 'board', 'ended'];
   // The one-file page carries the WebAssembly and the art in itself, as base64.
   const pack = window.tugdicePack || null;
   // The build of the program for this engine (index.html chose it): with
@@ -70,13 +69,19 @@
     exitStatus: null,
     // Input events not yet taken in by the program.
     inputPending: () => (Module.pageInput ? Module.pageInput.pending() : 0),
-    // The program's screen and board: {phase, sliders, dice}; null before it runs.
+    // The program's screen and board: {phase, sliders, dice}; null before it
+    // runs. Where each lies is the program's own Module.boardStateLayout.
     board() {
       if (!started || status.phase === 'failed') return null;
-      if (!statePtr) statePtr = Module._malloc(16 * 4);
+      const at = Module.boardStateLayout;
+      if (!statePtr) statePtr = Module._malloc(at.ints * 4);
       Module._tugdice_board_state(statePtr);
-      const n = Array.from(Module.HEAP32.subarray(statePtr >> 2, (statePtr >> 2) + 16));
-      return { phase: kPhases[n[0]], sliders: n.slice(1, 6), dice: n.slice(6, 16) };
+      const n = Array.from(Module.HEAP32.subarray(statePtr >> 2, (statePtr >> 2) + at.ints));
+      return {
+        phase: at.phases[n[at.phaseAt]],
+        sliders: n.slice(at.slidersAt, at.slidersAt + at.sliders),
+        dice: n.slice(at.diceAt, at.diceAt + at.dice),
+      };
     },
   };
   window.tugdice = status;

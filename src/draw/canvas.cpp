@@ -5,14 +5,9 @@
 #include <cmath>
 #include <utility>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#elif defined(__wasm_simd128__)
-#include <wasm_simd128.h>
-#endif
-
 #include "font.hpp"
 #include "picture.hpp"
+#include "tint.hpp"
 
 namespace tug {
 namespace {
@@ -20,8 +15,9 @@ namespace {
 // Products of two full-range coordinates need more than 64 bits.
 __extension__ using Int128 = __int128;
 
-// The part of [start, start + length) that lies within [0, limit); empty when
-// begin >= end. Computed in 64 bits so that no argument can overflow.
+// The part of [start, start + length) that lies within the span `within`;
+// empty when begin >= end. Computed in 64 bits so that no argument can
+// overflow.
 struct Span {
   int begin = 0;
   int end = 0;
@@ -39,303 +35,6 @@ Span Columns(const Rect& r) { return {r.x, r.x + r.w}; }
 Span Rows(const Rect& r) { return {r.y, r.y + r.h}; }
 
 std::uint8_t ClampChannel(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
-
-// Tinting shows a channel c under the colour's channel k as c * k / 255,
-// rounded down. For k below 255 that is (c * m) >> 16 with
-// m = ceil(k * 65536 / 255): m exceeds k * 65536 / 255 by less than 1, which
-// adds less than 255 / 65536 < 1 / 255 to c * k / 255, whose fraction is a
-// multiple of 1 / 255 no larger than 254 / 255, so the floor never moves. A
-// channel with k = 255 is kept as it is instead, since that m needs 17 bits.
-// One 16-bit multiply per channel is what lets whole rows be tinted in SIMD
-// registers.
-struct ChannelTint {
-  std::uint16_t multiplier;
-  std::uint16_t keep;
-};
-
-ChannelTint TintFor(std::uint8_t k) {
-  if (k == 255) return {0, 0xFF};
-  return {static_cast<std::uint16_t>((std::uint32_t{k} * 65536 + 254) / 255), 0};
-}
-
-// The tint of every byte of a 0xAARRGGBB pixel, blue byte first. The alpha
-// byte is multiplied by 0 and not kept, so drawn pixels carry no alpha.
-struct PixelTint {
-  std::array<std::uint16_t, 4> multiplier;
-  std::array<std::uint16_t, 4> keep;
-  Rgb colour;
-
-  static PixelTint For(Rgb colour) {
-    const ChannelTint b = TintFor(colour.b), g = TintFor(colour.g), r = TintFor(colour.r);
-    return {{b.multiplier, g.multiplier, r.multiplier, 0}, {b.keep, g.keep, r.keep, 0}, colour};
-  }
-
-  std::uint32_t Apply(std::uint32_t pixel) const {
-    std::uint32_t shown = 0;
-    for (int byte = 0; byte < 4; ++byte) {
-      const std::uint32_t c = (pixel >> (8 * byte)) & 0xFF;
-      shown |= (((c * multiplier[byte]) >> 16) + (c & keep[byte])) << (8 * byte);
-    }
-    return shown;
-  }
-};
-
-// Mask mode: alpha 128 and up is opaque, that is, the top bit is set.
-bool Opaque(std::uint32_t pixel) { return (pixel >> 31) != 0; }
-
-// A block of picture rows and the screen rows they land on, both clipped.
-struct Blit {
-  const std::uint32_t* src;
-  std::size_t srcStride;
-  std::uint32_t* dst;
-  int width;
-  int height;
-
-  const std::uint32_t* SrcRow(int row) const { return src + static_cast<std::size_t>(row) * srcStride; }
-  std::uint32_t* DstRow(int row) const { return dst + static_cast<std::size_t>(row) * kScreenWidth; }
-};
-
-// What the colour asks of each picture pixel. A white colour leaves pictures
-// as they are; a colour without a full channel needs no kept bytes. Each mode
-// drops work from the one after it.
-enum class TintMode { Copy, Multiply, MultiplyAndKeep };
-
-TintMode ModeFor(Rgb colour) {
-  if (colour == Rgb{255, 255, 255}) return TintMode::Copy;
-  if (colour.r == 255 || colour.g == 255 || colour.b == 255) return TintMode::MultiplyAndKeep;
-  return TintMode::Multiply;
-}
-
-// The plain blit: what every faster one below must match pixel for pixel.
-void TintRowPlain(const std::uint32_t* src, std::uint32_t* dst, int count, const PixelTint& tint) {
-  for (int i = 0; i < count; ++i) {
-    if (Opaque(src[i])) dst[i] = tint.Apply(src[i]);
-  }
-}
-
-// Unused where every blit has a faster one (WebAssembly).
-[[maybe_unused]] void TintBlitPlain(const Blit& blit, const PixelTint& tint) {
-  for (int row = 0; row < blit.height; ++row) TintRowPlain(blit.SrcRow(row), blit.DstRow(row), blit.width, tint);
-}
-
-#if defined(__x86_64__)
-
-// The faster blits tint a register of pixels at once: the bytes are widened
-// to 16 bits, multiplied keeping the high half and narrowed back. Groups that
-// are wholly transparent are skipped, which is most of a board track. The
-// compiler's own vectorising of the plain row came out twice as slow.
-
-// Sixteen pixels a register; the mask of opaque pixels goes straight to a
-// masked store, so the screen is never read.
-template <TintMode kMode>
-__attribute__((target("avx512f,avx512bw"))) void TintBlitAvx512(const Blit& blit, const PixelTint& tint) {
-  const __m512i m = _mm512_set1_epi64(std::bit_cast<long long>(tint.multiplier));
-  const __m512i k = _mm512_set1_epi64(std::bit_cast<long long>(tint.keep));
-  const __m512i zero = _mm512_setzero_si512();
-  const __m512i colourBytes = _mm512_set1_epi32(0x00FFFFFF);
-  for (int row = 0; row < blit.height; ++row) {
-    const std::uint32_t* src = blit.SrcRow(row);
-    std::uint32_t* dst = blit.DstRow(row);
-    const int width = blit.width;
-    int i = 0;
-    for (; i + 16 <= width; i += 16) {
-      const __m512i pixels = _mm512_loadu_si512(src + i);
-      const __mmask16 opaque = _mm512_cmplt_epi32_mask(pixels, zero);
-      if (opaque == 0) continue;
-      __m512i shown = _mm512_and_si512(pixels, colourBytes);
-      if constexpr (kMode != TintMode::Copy) {
-        __m512i low = _mm512_mulhi_epu16(_mm512_unpacklo_epi8(pixels, zero), m);
-        __m512i high = _mm512_mulhi_epu16(_mm512_unpackhi_epi8(pixels, zero), m);
-        if constexpr (kMode == TintMode::MultiplyAndKeep) {
-          low = _mm512_add_epi16(low, _mm512_and_si512(_mm512_unpacklo_epi8(pixels, zero), k));
-          high = _mm512_add_epi16(high, _mm512_and_si512(_mm512_unpackhi_epi8(pixels, zero), k));
-        }
-        shown = _mm512_packus_epi16(low, high);
-      }
-      _mm512_mask_storeu_epi32(dst + i, opaque, shown);
-    }
-    TintRowPlain(src + i, dst + i, width - i, tint);
-  }
-}
-
-// Eight pixels a register; a wholly opaque group is stored without reading
-// the screen, a mixed one is blended with it.
-template <TintMode kMode>
-__attribute__((target("avx2"))) void TintBlitAvx2(const Blit& blit, const PixelTint& tint) {
-  const __m256i m = _mm256_set1_epi64x(std::bit_cast<long long>(tint.multiplier));
-  const __m256i k = _mm256_set1_epi64x(std::bit_cast<long long>(tint.keep));
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i colourBytes = _mm256_set1_epi32(0x00FFFFFF);
-  for (int row = 0; row < blit.height; ++row) {
-    const std::uint32_t* src = blit.SrcRow(row);
-    std::uint32_t* dst = blit.DstRow(row);
-    const int width = blit.width;
-    int i = 0;
-    for (; i + 8 <= width; i += 8) {
-      const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-      const int opaque = _mm256_movemask_ps(_mm256_castsi256_ps(pixels));
-      if (opaque == 0) continue;
-      __m256i shown = _mm256_and_si256(pixels, colourBytes);
-      if constexpr (kMode != TintMode::Copy) {
-        __m256i low = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(pixels, zero), m);
-        __m256i high = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(pixels, zero), m);
-        if constexpr (kMode == TintMode::MultiplyAndKeep) {
-          low = _mm256_add_epi16(low, _mm256_and_si256(_mm256_unpacklo_epi8(pixels, zero), k));
-          high = _mm256_add_epi16(high, _mm256_and_si256(_mm256_unpackhi_epi8(pixels, zero), k));
-        }
-        shown = _mm256_packus_epi16(low, high);
-      }
-      auto* out = reinterpret_cast<__m256i*>(dst + i);
-      if (opaque != 0xFF) shown = _mm256_blendv_epi8(_mm256_loadu_si256(out), shown, _mm256_srai_epi32(pixels, 31));
-      _mm256_storeu_si256(out, shown);
-    }
-    TintRowPlain(src + i, dst + i, width - i, tint);
-  }
-}
-
-using TintBlitFunction = void (*)(const Blit&, const PixelTint&);
-// One blit per mode, in the order of TintMode.
-using TintBlits = std::array<TintBlitFunction, 3>;
-
-constexpr TintBlits kAvx512Blits{TintBlitAvx512<TintMode::Copy>, TintBlitAvx512<TintMode::Multiply>,
-                                 TintBlitAvx512<TintMode::MultiplyAndKeep>};
-constexpr TintBlits kAvx2Blits{TintBlitAvx2<TintMode::Copy>, TintBlitAvx2<TintMode::Multiply>,
-                               TintBlitAvx2<TintMode::MultiplyAndKeep>};
-constexpr TintBlits kPlainBlits{TintBlitPlain, TintBlitPlain, TintBlitPlain};
-
-// The widest registers the processor has; the plain blit on one without AVX2.
-const TintBlits& ChooseTintBlits() {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return kAvx512Blits;
-  if (__builtin_cpu_supports("avx2")) return kAvx2Blits;
-  return kPlainBlits;
-}
-
-void TintBlit(const Blit& blit, const PixelTint& tint, TintMode mode) {
-  static const TintBlits& chosen = ChooseTintBlits();
-  chosen[static_cast<std::size_t>(mode)](blit, tint);
-}
-
-#elif defined(__wasm_simd128__)
-
-// WebAssembly's 128-bit registers, four pixels at a time, the way the x86
-// blits above do it. It has no 16-bit multiply that keeps the high half but
-// does have byte by byte products, so a channel is c * k / 255 computed
-// directly: for p = c * k, (p + 1 + (p >> 8)) >> 8 equals p / 255 rounded
-// down for every pair of bytes, and k = 255 keeps c. Without this the board
-// frame took 33 times as long as natively. The rounding average
-// (a + b + 1) >> 1 adds p, p >> 8 and the 1 in one step, so that sum shifted
-// by 8 is the average shifted by 7, one operation fewer per register.
-v128_t DivideBy255(v128_t products) {
-  return wasm_u16x8_shr(wasm_u16x8_avgr(products, wasm_u16x8_shr(products, 8)), 7);
-}
-
-// Four pixels as they are shown: the colour bytes, tinted unless copied.
-template <TintMode kMode>
-v128_t Tinted(v128_t pixels, v128_t k) {
-  if constexpr (kMode == TintMode::Copy) {
-    return wasm_v128_and(pixels, wasm_i32x4_splat(0x00FFFFFF));
-  } else {
-    return wasm_u8x16_narrow_i16x8(DivideBy255(wasm_u16x8_extmul_low_u8x16(pixels, k)),
-                                   DivideBy255(wasm_u16x8_extmul_high_u8x16(pixels, k)));
-  }
-}
-
-// Four pixels onto the screen: the opaque ones shown, the others leaving the
-// screen as it is; the screen is read only when the group is mixed.
-template <TintMode kMode>
-void TintGroup(v128_t pixels, std::uint32_t* dst, v128_t k) {
-  const std::uint32_t opaque = wasm_i32x4_bitmask(pixels);
-  if (opaque == 0) return;
-  v128_t shown = Tinted<kMode>(pixels, k);
-  if (opaque != 0xF) shown = wasm_v128_bitselect(shown, wasm_v128_load(dst), wasm_i32x4_shr(pixels, 31));
-  wasm_v128_store(dst, shown);
-}
-
-// Sixteen pixels a step, so that a wholly opaque or wholly transparent run
-// (a background, the gaps of a track) costs one test per step.
-template <TintMode kMode>
-void TintBlitSimd128(const Blit& blit, const PixelTint& tint) {
-  // The colour's bytes beside each pixel's: blue, green, red, and 0 for alpha.
-  const v128_t k = wasm_i32x4_splat(static_cast<std::int32_t>(PackRgb(tint.colour)));
-  for (int row = 0; row < blit.height; ++row) {
-    const std::uint32_t* src = blit.SrcRow(row);
-    std::uint32_t* dst = blit.DstRow(row);
-    int i = 0;
-    for (; i + 16 <= blit.width; i += 16) {
-      const std::array<v128_t, 4> pixels{wasm_v128_load(src + i), wasm_v128_load(src + i + 4),
-                                         wasm_v128_load(src + i + 8), wasm_v128_load(src + i + 12)};
-      const v128_t anyOpaque = wasm_v128_or(wasm_v128_or(pixels[0], pixels[1]), wasm_v128_or(pixels[2], pixels[3]));
-      if (wasm_i32x4_bitmask(anyOpaque) == 0) continue;
-      const v128_t signs = wasm_v128_and(wasm_v128_and(pixels[0], pixels[1]), wasm_v128_and(pixels[2], pixels[3]));
-      if (wasm_i32x4_bitmask(signs) == 0xF) {
-        for (int group = 0; group < 4; ++group) wasm_v128_store(dst + i + 4 * group, Tinted<kMode>(pixels[group], k));
-        continue;
-      }
-      for (int group = 0; group < 4; ++group) TintGroup<kMode>(pixels[group], dst + i + 4 * group, k);
-    }
-    for (; i + 4 <= blit.width; i += 4) TintGroup<kMode>(wasm_v128_load(src + i), dst + i, k);
-    TintRowPlain(src + i, dst + i, blit.width - i, tint);
-  }
-}
-
-void TintBlit(const Blit& blit, const PixelTint& tint, TintMode mode) {
-  if (mode == TintMode::Copy) {
-    TintBlitSimd128<TintMode::Copy>(blit, tint);
-  } else {
-    TintBlitSimd128<TintMode::Multiply>(blit, tint);
-  }
-}
-
-// Tinting costs WebAssembly about three times what copying does, and a
-// picture is drawn in the same colour frame after frame. So each picture
-// keeps a copy of itself tinted by the last colour it was drawn in, made
-// again when the colour or its pixels change, and is drawn from it as a copy.
-// A tinted pixel is exactly the one the blit would show, with the picture's
-// alpha put back, so the copy blit shows the same pixels where it would.
-void MakeTintedCopy(const Picture& picture, const PixelTint& tint) {
-  TintedCopy& copy = picture.tinted;
-  const std::size_t count = picture.argb.size();
-  const std::uint32_t* src = picture.argb.data();
-  copy.argb.resize(count);
-  const v128_t k = wasm_i32x4_splat(static_cast<std::int32_t>(PackRgb(tint.colour)));
-  const v128_t alpha = wasm_i32x4_splat(static_cast<std::int32_t>(0xFF000000u));
-  std::size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const v128_t pixels = wasm_v128_load(src + i);
-    wasm_v128_store(copy.argb.data() + i,
-                    wasm_v128_or(Tinted<TintMode::Multiply>(pixels, k), wasm_v128_and(pixels, alpha)));
-  }
-  for (; i < count; ++i) copy.argb[i] = tint.Apply(src[i]) | (src[i] & 0xFF000000u);
-  copy.source = src;
-  copy.pixels = count;
-  copy.colour = PackRgb(tint.colour);
-}
-
-// The pixels a picture is drawn from under a colour, and the colour they are
-// still to be tinted by: white for a tinted copy.
-std::pair<const std::uint32_t*, Rgb> BlitSource(const Picture& picture, Rgb colour) {
-  if (ModeFor(colour) == TintMode::Copy) return {picture.argb.data(), colour};
-  const TintedCopy& copy = picture.tinted;
-  if (copy.source != picture.argb.data() || copy.pixels != picture.argb.size() || copy.colour != PackRgb(colour)) {
-    MakeTintedCopy(picture, PixelTint::For(colour));
-  }
-  return {copy.argb.data(), Rgb{255, 255, 255}};
-}
-
-#else
-
-void TintBlit(const Blit& blit, const PixelTint& tint, TintMode) { TintBlitPlain(blit, tint); }
-
-#endif
-
-#if !defined(__wasm_simd128__)
-// Elsewhere pictures are tinted as they are drawn: a tinted copy of the
-// background would add a whole screen's memory to save little time.
-std::pair<const std::uint32_t*, Rgb> BlitSource(const Picture& picture, Rgb colour) {
-  return {picture.argb.data(), colour};
-}
-#endif
 
 // Largest r with r * r <= n.
 std::uint64_t FloorSqrt(std::uint64_t n) {
@@ -433,15 +132,7 @@ void Canvas::Cls() {
   }
 }
 
-void Canvas::SetClip(const Rect& clip) {
-  const Span cols = ClipSpan(clip.x, clip.w, Columns(kWholeScreen));
-  const Span rows = ClipSpan(clip.y, clip.h, Rows(kWholeScreen));
-  if (cols.Empty() || rows.Empty()) {
-    clip_ = Rect{};
-    return;
-  }
-  clip_ = Rect{cols.begin, rows.begin, cols.end - cols.begin, rows.end - rows.begin};
-}
+void Canvas::SetClip(const Rect& clip) { clip_ = ClipToScreen(clip); }
 
 void Canvas::SetColor(int r, int g, int b) { color_ = Rgb{ClampChannel(r), ClampChannel(g), ClampChannel(b)}; }
 
@@ -575,10 +266,10 @@ void Canvas::DrawPicture(const Picture& picture, int x, int y) {
   const auto srcTop = static_cast<std::size_t>(rows.begin - static_cast<long long>(y));
   const auto srcLeft = static_cast<std::size_t>(cols.begin - static_cast<long long>(x));
   const auto stride = static_cast<std::size_t>(picture.width);
-  const auto [pixels, colour] = BlitSource(picture, color_);
-  const Blit blit{pixels + srcTop * stride + srcLeft, stride, Row(rows.begin) + cols.begin, cols.end - cols.begin,
+  const auto [pixels, colour] = tint::BlitSource(picture, color_);
+  const tint::Blit blit{pixels + srcTop * stride + srcLeft, stride, Row(rows.begin) + cols.begin, cols.end - cols.begin,
                   rows.end - rows.begin};
-  TintBlit(blit, PixelTint::For(colour), ModeFor(colour));
+  tint::TintBlit(blit, tint::PixelTint::For(colour), tint::ModeFor(colour));
 }
 
 // Glyph pixels are opaque white, so tinted they show exactly the colour. Only

@@ -48,6 +48,19 @@ struct Rect {
 };
 inline constexpr Rect kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
 
+// The part of the box (x, y, w, h) on the screen, or an empty rectangle
+// (all zero) when none of it is; in 64 bits, so that no argument can overflow.
+constexpr Rect ClipToScreen(long long x, long long y, long long w, long long h) {
+  const long long left = x > 0 ? x : 0;
+  const long long top = y > 0 ? y : 0;
+  const long long right = x + w < kScreenWidth ? x + w : kScreenWidth;
+  const long long bottom = y + h < kScreenHeight ? y + h : kScreenHeight;
+  if (right <= left || bottom <= top) return {};
+  return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+          static_cast<int>(bottom - top)};
+}
+constexpr Rect ClipToScreen(const Rect& r) { return ClipToScreen(r.x, r.y, r.w, r.h); }
+
 struct Picture;
 
 // Lays text out in the built-in 8 x 16 font from x: calls place(code, penX)

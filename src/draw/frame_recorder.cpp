@@ -9,18 +9,6 @@
 namespace tug {
 namespace {
 
-// The part of a box on screen, or an empty rectangle; in 64 bits so that no
-// argument can overflow.
-Rect OnScreen(long long x, long long y, long long w, long long h) {
-  const long long left = std::max<long long>(x, 0);
-  const long long top = std::max<long long>(y, 0);
-  const long long right = std::min<long long>(x + w, kScreenWidth);
-  const long long bottom = std::min<long long>(y + h, kScreenHeight);
-  if (right <= left || bottom <= top) return {};
-  return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-          static_cast<int>(bottom - top)};
-}
-
 bool Empty(const Rect& r) { return r.w <= 0 || r.h <= 0; }
 
 long long Area(const Rect& r) { return static_cast<long long>(r.w) * r.h; }
@@ -81,22 +69,22 @@ Rect BoundsOf(const DrawCall& call) {
     case DrawCall::Kind::Rect:
     case DrawCall::Kind::Oval:
       // An empty box (w or h not positive) has no part on screen.
-      return OnScreen(a, b, c, d);
+      return ClipToScreen(a, b, c, d);
     case DrawCall::Kind::Line: {
       // A line stays within the box of its two ends.
       const long long left = std::min(a, c);
       const long long top = std::min(b, d);
-      return OnScreen(left, top, std::max<long long>(a, c) - left + 1, std::max<long long>(b, d) - top + 1);
+      return ClipToScreen(left, top, std::max<long long>(a, c) - left + 1, std::max<long long>(b, d) - top + 1);
     }
     case DrawCall::Kind::Picture: {
       // Canvas::DrawPicture draws nothing of a picture whose pixels are short.
       const std::size_t pixels = call.picture->argb.size();
       if (c <= 0 || d <= 0 || pixels < static_cast<std::size_t>(c) * static_cast<std::size_t>(d)) return {};
-      return OnScreen(a, b, c, d);
+      return ClipToScreen(a, b, c, d);
     }
     case DrawCall::Kind::Text:
       if (call.glyphCount == 0) return {};
-      return OnScreen(a, b, static_cast<long long>(kGlyphWidth) * call.glyphCount, kGlyphHeight);
+      return ClipToScreen(a, b, static_cast<long long>(kGlyphWidth) * call.glyphCount, kGlyphHeight);
   }
   return {};
 }
@@ -191,7 +179,7 @@ void Damage::MakeWhole() {
 }
 
 void Damage::Add(const Rect& added) {
-  Rect r = OnScreen(added.x, added.y, added.w, added.h);
+  Rect r = ClipToScreen(added.x, added.y, added.w, added.h);
   if (Empty(r)) return;
   // Rectangles stay apart: one that comes near joins the new one, which may
   // then come near another.

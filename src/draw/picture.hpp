@@ -17,7 +17,7 @@ inline constexpr int kMaxPictureSide = 8192;
 inline constexpr long kMaxPicturePixels = 16'000'000;
 
 // A picture's pixels tinted by one colour, each keeping its alpha, where the
-// canvas keeps such a copy (canvas.cpp). It remembers the pixels it was made
+// tinting kernel keeps such a copy (tint_wasm_simd.cpp). It remembers the pixels it was made
 // from; a copy of the picture starts without one.
 struct TintedCopy {
   std::vector<std::uint32_t> argb;

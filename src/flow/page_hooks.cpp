@@ -2,6 +2,8 @@
 // screen and board for the page's tests, the order line as text for screen
 // readers, and a start afresh once it has ended. Linked only into the web
 // build, which exports these to the page's JavaScript.
+#include <emscripten.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -11,16 +13,47 @@
 #include "order_line.hpp"
 #include "program.hpp"
 
-// Writes, as 16 numbers from `out` on: the phase (0 start-up, 1 title,
-// 2 change-over, 3 board, 4 ended), the five slider values (slider 1, the
-// bottom row, first) and the ten dice faces (left and right die of slider 1
-// first). Returns how many numbers it wrote.
+namespace {
+
+// Where each part of the board state lies among the numbers
+// tugdice_board_state writes.
+constexpr int kPhaseAt = 0;
+constexpr int kSlidersAt = kPhaseAt + 1;
+constexpr int kDiceAt = kSlidersAt + tug::kSliderCount;
+constexpr int kBoardStateInts = kDiceAt + tug::kDieCount;
+static_assert(static_cast<int>(tug::ProgramPhase::Ended) == 4, "the phases' names below follow ProgramPhase");
+
+// Module.boardStateLayout: where the page finds each part of the board state,
+// and the names of the phases, as the program writes them.
+EM_JS(void, tug_tell_board_state_layout, (int ints, int phaseAt, int slidersAt, int sliders, int diceAt, int dice), {
+  Module.boardStateLayout = {
+    ints: ints,
+    phaseAt: phaseAt,
+    slidersAt: slidersAt,
+    sliders: sliders,
+    diceAt: diceAt,
+    dice: dice,
+    phases: ["start-up", "title", "change-over", "board", "ended"],
+  };
+});
+
+// Told once, as the WebAssembly starts, before the page can ask for the state.
+[[maybe_unused]] const bool layoutTold = [] {
+  tug_tell_board_state_layout(kBoardStateInts, kPhaseAt, kSlidersAt, tug::kSliderCount, kDiceAt, tug::kDieCount);
+  return true;
+}();
+
+}  // namespace
+
+// Writes, as Module.boardStateLayout.ints numbers from `out` on: the phase
+// (ProgramPhase: 0 start-up, 1 title, 2 change-over, 3 board, 4 ended), the
+// five slider values (slider 1, the bottom row, first) and the ten dice faces
+// (left and right die of slider 1 first). Returns how many numbers it wrote.
 extern "C" int tugdice_board_state(std::int32_t* out) {
-  int n = 0;
-  out[n++] = static_cast<std::int32_t>(tug::programPhase);
-  for (const tug::Slider& slider : tug::sliders) out[n++] = slider.value;
-  for (const std::int32_t face : tug::dice) out[n++] = face;
-  return n;
+  out[kPhaseAt] = static_cast<std::int32_t>(tug::programPhase);
+  for (int i = 0; i < tug::kSliderCount; ++i) out[kSlidersAt + i] = tug::sliders[static_cast<std::size_t>(i)].value;
+  for (int i = 0; i < tug::kDieCount; ++i) out[kDiceAt + i] = tug::dice[static_cast<std::size_t>(i)];
+  return kBoardStateInts;
 }
 
 // Copies as much of the order line as drawn (prefix, commands, closing quote;

@@ -16,8 +16,6 @@ ProgramPhase programPhase = ProgramPhase::StartUp;
 
 namespace {
 
-constexpr int kLeftButton = 1;
-constexpr int kRightButton = 2;
 // The random draws each frame makes: the title's two, the board's one.
 constexpr int kTitleFrameDraws = 2;
 constexpr int kBoardFrameDraws = 1;
@@ -41,21 +39,20 @@ constexpr std::array<TitleLine, 10> kTitleLines = {{
     {10, 460, " The List.txt file is meant to be edited for the game you wish to play, but keep it generic"},
 }};
 
-// A button is hit while the left button is held with the pointer strictly
-// between its bounds.
 struct Button {
-  int left;
-  int right;
-  int top;
-  int bottom;
+  HitBox box;
   void (*action)();
 };
 
-// Tested in this order in every board frame.
+// Tested in this order in every board frame. The bounds are strict: they are
+// the pixels just outside the frame the background draws on each button's
+// edge pixels (Roll's frame is 434..602 by 731..766), so a click acts on
+// exactly the framed pixels, as on a zone (whose table gives the frame's own
+// pixels); the art's tests check both against the background.
 constexpr std::array<Button, 3> kButtons = {{
-    {433, 603, 730, 767, RollOnce},      // Roll
-    {620, 752, 730, 767, AutoRoll},      // Auto
-    {328, 416, 730, 767, ResetSliders},  // Reset
+    {{433, 603, 730, 767, Bounds::Strict}, RollOnce},      // Roll
+    {{620, 752, 730, 767, Bounds::Strict}, AutoRoll},      // Auto
+    {{328, 416, 730, 767, Bounds::Strict}, ResetSliders},  // Reset
 }};
 
 void LoadPictures() {
@@ -105,20 +102,10 @@ void ChangeOver() {
   ReadCommandList();
 }
 
-// Each pointer query is made only when the tests before it passed, and reads
-// the position anew.
-bool ButtonHit(const Button& button) {
-  return MouseDown(kLeftButton) && MouseX() > button.left && MouseX() < button.right &&
-         MouseY() > button.top && MouseY() < button.bottom;
-}
-
 // A click acts once, after its release, wherever the pointer is by then.
 void HandleButtons() {
   for (const Button& button : kButtons) {
-    if (!ButtonHit(button)) continue;
-    while (MouseDown(kLeftButton)) {
-    }
-    button.action();
+    if (HitAndRelease(button.box)) button.action();
   }
 }
 

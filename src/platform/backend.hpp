@@ -1,6 +1,7 @@
 #pragma once
 // The one seam between the program and the outside world: a real screen
-// (SDL2) or a virtual one for tests.
+// (SDL2 on a desktop, the page's canvas in a browser) or a virtual one for
+// tests and replays.
 #include <cstdint>
 #include <span>
 
@@ -8,6 +9,19 @@
 #include "input.hpp"
 
 namespace tug {
+
+// Where every backend puts the pointer when its display opens.
+inline constexpr int kScreenCentreX = kScreenWidth / 2;
+inline constexpr int kScreenCentreY = kScreenHeight / 2;
+
+// The input state as every backend leaves it once its display is open (and
+// the events from before have been dropped): all keys and buttons up, the
+// pointer at the screen's centre, and the hold period on the backend's clock.
+inline void StartInput(InputState& input, InputTime holdPeriod) {
+  input.ClearKeysAndButtons();
+  input.PointerMoved(kScreenCentreX, kScreenCentreY);
+  input.SetHoldPeriod(holdPeriod);
+}
 
 class Backend {
  public:

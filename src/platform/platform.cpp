@@ -91,4 +91,16 @@ bool MouseDown(int button) { return FreshInput().MouseDown(button); }
 int KeyHit(int key) { return FreshInput().TakeKeyHits(key); }
 void FlushMouse() { FreshInput().FlushMouse(); }
 
+bool HitAndRelease(const HitBox& box) {
+  const bool strict = box.bounds == Bounds::Strict;
+  const auto after = [strict](int position, int bound) { return strict ? position > bound : position >= bound; };
+  const auto before = [strict](int position, int bound) { return strict ? position < bound : position <= bound; };
+  const bool hit = MouseDown(kLeftButton) && after(MouseX(), box.left) && before(MouseX(), box.right) &&
+                   after(MouseY(), box.top) && before(MouseY(), box.bottom);
+  if (!hit) return false;
+  while (MouseDown(kLeftButton)) {
+  }
+  return true;
+}
+
 }  // namespace tug

@@ -59,4 +59,23 @@ bool MouseDown(int button);
 int KeyHit(int key);
 void FlushMouse();
 
+inline constexpr int kLeftButton = 1;
+inline constexpr int kRightButton = 2;
+
+// A rectangle of the screen that a click acts on, by its bounds, and whether
+// those are the first pixels outside it (strict) or its own edge pixels
+// (inclusive).
+enum class Bounds { Strict, Inclusive };
+struct HitBox {
+  int left, right, top, bottom;
+  Bounds bounds;
+};
+
+// Whether the left button is held with the pointer within `box`; if so, waits
+// for the button's release before returning true, so that a click acts once,
+// wherever the pointer is by then. The queries are MouseDown, MouseX twice and
+// MouseY twice, each made only when the tests before it passed and each
+// reading the position anew.
+bool HitAndRelease(const HitBox& box);
+
 }  // namespace tug

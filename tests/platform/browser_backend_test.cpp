@@ -30,13 +30,24 @@ struct FakePage {
   std::deque<std::vector<std::array<int, tug::kPageEventInts>>> eventsDuringRest;
   // Queued by the next wait for an event, as a user's action would be.
   std::vector<std::array<int, tug::kPageEventInts>> eventsDuringWait;
+  // The numbers of the event kinds and keys the page was told, and those it
+  // knew when the display opened.
+  std::array<int, 8> names{};
+  std::array<int, 8> namesAtOpen{};
 };
 FakePage page;
 
 }  // namespace
 
 extern "C" {
-int tug_page_open() { return page.hasCanvas ? 1 : 0; }
+void tug_page_name_events(int pointer, int buttonDown, int buttonUp, int keyDown, int keyUp, int focus, int enter,
+                          int escape) {
+  page.names = {pointer, buttonDown, buttonUp, keyDown, keyUp, focus, enter, escape};
+}
+int tug_page_open() {
+  page.namesAtOpen = page.names;
+  return page.hasCanvas ? 1 : 0;
+}
 void tug_page_put(const std::uint8_t* rgba, const int* rects, int count) {
   ++page.putCalls;
   for (int i = 0; i < count; ++i) {
@@ -213,6 +224,16 @@ TEST_F(BrowserBackendTest, OpeningDropsEarlierEventsAndCentresThePointer) {
 
   page.hasCanvas = false;
   EXPECT_FALSE(BrowserBackend().Open(input));
+}
+
+// The page queues events and passes keys by the program's own numbers, told
+// before the display opens, so that the two sides cannot differ.
+TEST_F(BrowserBackendTest, OpeningTellsThePageTheNumbersOfEventKindsAndKeys) {
+  BrowserBackend backend;
+  InputState input;
+  ASSERT_TRUE(backend.Open(input));
+  const std::array<int, 8> expected{kPointer, kDown, kUp, kKeyDown, kKeyUp, kFocus, kKeyEnter, kKeyEscape};
+  EXPECT_EQ(page.namesAtOpen, expected);
 }
 
 TEST_F(BrowserBackendTest, PresentPutsOnlyTheChangedRectanglesThenWaitsForAFrameOnTheGrid) {

@@ -14,7 +14,8 @@
 #include "canvas.hpp"
 #include "picture.hpp"
 #include "sdl_backend.hpp"
-#include "x11_window_manager.hpp"
+#include "x11_connection_watch.hpp"
+#include "x11_desktop.hpp"
 #include "x_display.hpp"
 
 namespace tug {

@@ -10,8 +10,6 @@
 namespace tug {
 namespace {
 
-constexpr int kCentreX = kScreenWidth / 2;
-constexpr int kCentreY = kScreenHeight / 2;
 constexpr std::size_t kRgbaBytes = std::size_t{4} * kScreenWidth * kScreenHeight;
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 
@@ -25,15 +23,6 @@ InputTime PageClock() { return static_cast<InputTime>(tug_page_now() * kUsPerMs)
 // little-endian word (WebAssembly is little-endian).
 constexpr std::uint32_t RgbaWord(std::uint32_t pixel) {
   return kOpaqueBlack | (pixel & 0x0000FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
-}
-
-Rect Clip(const Rect& rect) {
-  const int x0 = std::max(rect.x, 0);
-  const int y0 = std::max(rect.y, 0);
-  const int x1 = std::min<long long>(static_cast<long long>(rect.x) + rect.w, kScreenWidth);
-  const int y1 = std::min<long long>(static_cast<long long>(rect.y) + rect.h, kScreenHeight);
-  if (x1 <= x0 || y1 <= y0) return {};
-  return {x0, y0, x1 - x0, y1 - y0};
 }
 
 }  // namespace
@@ -83,7 +72,7 @@ std::int64_t PagePacer::PassFramesUntil(double nowMs) {
 }
 
 Rect CopyToRgba(const Canvas& canvas, const Rect& rect, std::span<std::uint8_t> rgba) {
-  const Rect clipped = Clip(rect);
+  const Rect clipped = ClipToScreen(rect);
   if (clipped.w == 0 || rgba.size() < kRgbaBytes) return {};
   for (int y = clipped.y; y < clipped.y + clipped.h; ++y) {
     const std::size_t start = static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(clipped.x);
@@ -105,13 +94,15 @@ BrowserBackend::BrowserBackend() : rgba_(new std::uint8_t[kRgbaBytes]) {}
 bool BrowserBackend::Open(InputState& input) {
   // The page's canvas is cleared to black; rgba_ is put only where a frame
   // has just been copied into it, alpha and all.
+  tug_page_name_events(static_cast<int>(PageEventKind::Pointer), static_cast<int>(PageEventKind::ButtonDown),
+                       static_cast<int>(PageEventKind::ButtonUp), static_cast<int>(PageEventKind::KeyDown),
+                       static_cast<int>(PageEventKind::KeyUp), static_cast<int>(PageEventKind::Focus), kKeyEnter,
+                       kKeyEscape);
   if (tug_page_open() == 0) return false;
   // Events from before the display opened do not count.
   while (tug_page_take_events(events_.data(), kEventsPerTake) > 0) {
   }
-  input.ClearKeysAndButtons();
-  input.PointerMoved(kCentreX, kCentreY);
-  input.SetHoldPeriod(kHoldPeriodUs);
+  StartInput(input, kHoldPeriodUs);
   pacer_ = PagePacer{};
   quietPumps_ = 0;
   inputThisFrame_ = inputLastFrame_ = false;

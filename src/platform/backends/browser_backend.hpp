@@ -25,6 +25,11 @@
 
 // What the page provides (browser_backend.js).
 extern "C" {
+// Tells the page the numbers of the event kinds it queues (PageEventKind) and
+// of the keys it passes on (kKeyEnter, kKeyEscape), so that the two sides
+// cannot differ; called before the display opens.
+void tug_page_name_events(int pointer, int buttonDown, int buttonUp, int keyDown, int keyUp, int focus, int enter,
+                          int escape);
 // Finds the page's canvas and clears it to black; 0 when there is none.
 int tug_page_open();
 // Puts `count` rectangles (x, y, w, h each, clipped to the canvas) of `rgba`, a

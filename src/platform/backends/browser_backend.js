@@ -15,6 +15,10 @@ mergeInto(LibraryManager.library, {
     context: null,
     image: null, // an ImageData over the program's RGBA picture
     queue: [], // queued events: kind, a, b, c each (PageEventKind)
+    // The numbers of the event kinds and keys, as the program tells them
+    // (tug_page_name_events) before it opens the display.
+    kind: null, // pointer, buttonDown, buttonUp, keyDown, keyUp, focus
+    key: null, // enter, escape
     wake: null, // resumes a program waiting for an event
     resting: false, // the program rests until an input event comes
     touches: null, // a Set of the touches on the canvas not yet lifted
@@ -43,7 +47,7 @@ mergeInto(LibraryManager.library, {
     // DOM mouse buttons 0 left, 1 middle, 2 right as the program's 1, 3, 2.
     button: function (domButton) { return [1, 3, 2][domButton] || 0; },
 
-    keyCode: function (key) { return key === 'Enter' ? 13 : key === 'Escape' ? 27 : 0; },
+    keyCode: function (key) { return key === 'Enter' ? TugPage.key.enter : key === 'Escape' ? TugPage.key.escape : 0; },
 
     keyForPage: function (event) { return Boolean(Module.keyForPage && Module.keyForPage(event)); },
 
@@ -68,7 +72,7 @@ mergeInto(LibraryManager.library, {
         else if (event.type !== 'touchmove') TugPage.touches.delete(id);
       }
       var isDown = TugPage.touches.size > 0;
-      var kind = !wasDown && isDown ? 2 : wasDown && !isDown ? 3 : 1;
+      var kind = !wasDown && isDown ? TugPage.kind.buttonDown : wasDown && !isDown ? TugPage.kind.buttonUp : TugPage.kind.pointer;
       TugPage.pointerEvent(kind, last, 1);
     },
 
@@ -80,24 +84,24 @@ mergeInto(LibraryManager.library, {
       var noDefault = { passive: false };
       TugPage.on(canvas, 'mousedown', function (e) {
         e.preventDefault();
-        TugPage.pointerEvent(2, e, TugPage.button(e.button));
+        TugPage.pointerEvent(TugPage.kind.buttonDown, e, TugPage.button(e.button));
       });
-      TugPage.on(window, 'mousemove', function (e) { TugPage.pointerEvent(1, e, 0); });
-      TugPage.on(window, 'mouseup', function (e) { TugPage.pointerEvent(3, e, TugPage.button(e.button)); });
+      TugPage.on(window, 'mousemove', function (e) { TugPage.pointerEvent(TugPage.kind.pointer, e, 0); });
+      TugPage.on(window, 'mouseup', function (e) { TugPage.pointerEvent(TugPage.kind.buttonUp, e, TugPage.button(e.button)); });
       TugPage.on(canvas, 'contextmenu', function (e) { e.preventDefault(); });
       ['touchstart', 'touchmove', 'touchend', 'touchcancel'].forEach(function (type) {
         TugPage.on(canvas, type, TugPage.touchEvent, noDefault);
       });
       TugPage.on(window, 'keydown', function (e) {
         var code = TugPage.keyCode(e.key);
-        if (code && !TugPage.keyForPage(e)) TugPage.push(4, code, e.repeat ? 1 : 0, 0);
+        if (code && !TugPage.keyForPage(e)) TugPage.push(TugPage.kind.keyDown, code, e.repeat ? 1 : 0, 0);
       });
       TugPage.on(window, 'keyup', function (e) {
         var code = TugPage.keyCode(e.key);
-        if (code) TugPage.push(5, code, 0, 0);
+        if (code) TugPage.push(TugPage.kind.keyUp, code, 0, 0);
       });
-      TugPage.on(window, 'blur', function () { TugPage.push(6, 0, 0, 0); });
-      TugPage.on(window, 'focus', function () { TugPage.push(6, 0, 0, 0); });
+      TugPage.on(window, 'blur', function () { TugPage.push(TugPage.kind.focus, 0, 0, 0); });
+      TugPage.on(window, 'focus', function () { TugPage.push(TugPage.kind.focus, 0, 0, 0); });
     },
 
     // Takes every listener away again, when the program has ended.
@@ -108,6 +112,12 @@ mergeInto(LibraryManager.library, {
       TugPage.wake = null;
       TugPage.resting = false;
     },
+  },
+
+  tug_page_name_events__deps: ['$TugPage'],
+  tug_page_name_events: function (pointer, buttonDown, buttonUp, keyDown, keyUp, focus, enter, escape) {
+    TugPage.kind = { pointer: pointer, buttonDown: buttonDown, buttonUp: buttonUp, keyDown: keyDown, keyUp: keyUp, focus: focus };
+    TugPage.key = { enter: enter, escape: escape };
   },
 
   tug_page_open__deps: ['$TugPage'],

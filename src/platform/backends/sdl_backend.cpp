@@ -4,60 +4,22 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "screen_backend.hpp"
-#include "x11_window_manager.hpp"
+#include "x11_desktop.hpp"
 
 namespace tug {
 namespace {
-
-constexpr int kCentreX = kScreenWidth / 2;
-constexpr int kCentreY = kScreenHeight / 2;
 
 // Presents timed when the display opens; if they average longer than this the
 // driver is already holding them to the display's refresh.
 constexpr int kTimedPresents = 5;
 constexpr auto kPacedPresentInterval = std::chrono::microseconds(12'500);
-
-// Input queries with nothing presented and nothing arrived after which the
-// program is taken to be waiting for input (a frame makes well under a
-// hundred), and the longest it then sleeps for an event at a time.
-constexpr int kQueriesInAFrame = 256;
-constexpr int kLongestSleepMs = 100;
-// The longest an event waits on the window system's connection for the next
-// read: frames are 16.7 ms apart, so this is one read per frame.
-constexpr auto kReadInterval = std::chrono::milliseconds(1);
-// SDL holds some changes back for a moment after the event that brought them
-// (a focus change, 200 ms) and makes them when it next takes in events, after
-// the events read by then. So a frame may leave SDL's taking in out only once
-// its connection has been quiet this long; and SDL still takes in events at
-// least this often, for its own timed work: it keeps the screensaver off
-// every 30 s, which an X server's default of 10 minutes before blanking
-// leaves far from late.
-constexpr auto kSettleTime = std::chrono::milliseconds(500);
-constexpr auto kQuietPumpInterval = std::chrono::seconds(10);
-constexpr int kQuietPumpIntervalMs = std::chrono::milliseconds(kQuietPumpInterval).count();
-
-// The input rules' clock: nanoseconds of the steady clock.
-constexpr InputTime kHoldPeriodNs = HoldPeriodOn(1'000'000'000);
-
-InputTime InputClock(FramePacer::Clock::time_point time) {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
-}
-
-// How long a loop waiting for input may sleep at `now`: until a held-back
-// release is due at the latest, in whole milliseconds rounded up.
-int SleepMs(std::optional<InputTime> release, FramePacer::Clock::time_point now) {
-  if (!release) return kLongestSleepMs;
-  const InputTime left = *release - InputClock(now);
-  constexpr InputTime kNsPerMs = 1'000'000;
-  return static_cast<int>(std::clamp<InputTime>((left + kNsPerMs - 1) / kNsPerMs, 0, kLongestSleepMs));
-}
 
 // SDL falls back to drivers that draw into memory when no screen can be had;
 // running on those would look like success with nothing shown.
@@ -172,102 +134,8 @@ int SDLCALL WatchWindow(void* repaintWhole, SDL_Event* event) {
 
 }  // namespace
 
-Viewport FitCanvas(int targetWidth, int targetHeight) {
-  if (targetWidth <= 0 || targetHeight <= 0) return {};
-  const std::int64_t width = targetWidth;
-  const std::int64_t height = targetHeight;
-  Viewport view;
-  if (width * kScreenHeight <= height * kScreenWidth) {
-    view.w = targetWidth;
-    view.h = static_cast<int>(width * kScreenHeight / kScreenWidth);
-  } else {
-    view.h = targetHeight;
-    view.w = static_cast<int>(height * kScreenWidth / kScreenHeight);
-  }
-  view.x = (targetWidth - view.w) / 2;
-  view.y = (targetHeight - view.h) / 2;
-  return view;
-}
-
-int ViewToCanvas(int offset, int viewSize, int canvasSize) {
-  if (viewSize <= 0 || offset < 0) return 0;
-  if (offset >= viewSize) return canvasSize - 1;
-  return static_cast<int>((2 * std::int64_t{offset} + 1) * canvasSize / (2 * std::int64_t{viewSize}));
-}
-
-namespace {
-
-// The smallest offset d >= 0 that shows canvas coordinate `canvasPos` or one
-// beyond it, or viewSize when none does: the smallest d with
-// (2d + 1) * canvasSize >= 2 * viewSize * canvasPos.
-int FirstViewShowing(int canvasPos, int viewSize, int canvasSize) {
-  const std::int64_t need = 2 * std::int64_t{viewSize} * canvasPos - canvasSize;
-  if (need <= 0) return 0;
-  const std::int64_t step = 2 * std::int64_t{canvasSize};
-  return static_cast<int>(std::min<std::int64_t>((need + step - 1) / step, viewSize));
-}
-
-}  // namespace
-
-int CanvasToView(int canvasPos, int viewSize, int canvasSize) {
-  return std::min(FirstViewShowing(canvasPos, viewSize, canvasSize), viewSize - 1);
-}
-
-ViewBlock ViewOfCanvasRect(const Rect& rect, const Viewport& view) {
-  const int left = std::clamp(rect.x, 0, kScreenWidth);
-  const int top = std::clamp(rect.y, 0, kScreenHeight);
-  const int right = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{rect.x} + rect.w, left, kScreenWidth));
-  const int bottom = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{rect.y} + rect.h, top, kScreenHeight));
-  const int x0 = FirstViewShowing(left, view.w, kScreenWidth);
-  const int y0 = FirstViewShowing(top, view.h, kScreenHeight);
-  const int x1 = right == kScreenWidth ? view.w : FirstViewShowing(right, view.w, kScreenWidth);
-  const int y1 = bottom == kScreenHeight ? view.h : FirstViewShowing(bottom, view.h, kScreenHeight);
-  if (x1 <= x0 || y1 <= y0) return {};
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-std::optional<int> ProgramKey(std::int32_t sdlKeycode) {
-  if (sdlKeycode == SDLK_RETURN || sdlKeycode == SDLK_KP_ENTER) return kKeyEnter;
-  if (sdlKeycode == SDLK_ESCAPE) return kKeyEscape;
-  if (sdlKeycode >= 0 && sdlKeycode < kKeyCount) return sdlKeycode;
-  return std::nullopt;
-}
-
-std::optional<int> ProgramButton(int sdlButton) {
-  switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return 1;
-    case SDL_BUTTON_RIGHT: return 2;
-    case SDL_BUTTON_MIDDLE: return 3;
-    default: return std::nullopt;
-  }
-}
-
-FramePacer::Clock::time_point FramePacer::NextDeadline(Clock::time_point now) {
-  constexpr std::chrono::nanoseconds kSecond = std::chrono::seconds(1);
-  constexpr std::chrono::nanoseconds kPeriod = kSecond / kFramesPerSecond;
-  ++frame_;
-  // Deadlines are counted from the origin, not added up, so they never drift.
-  auto deadline = origin_ + frame_ * kSecond / kFramesPerSecond;
-  if (frame_ == 0 || now - deadline > kPeriod) {
-    origin_ = now;
-    frame_ = 0;
-    deadline = now;
-  }
-  return deadline;
-}
-
-std::int64_t FramePacer::PassFramesUntil(Clock::time_point now) {
-  if (frame_ < 0) return 0;
-  constexpr std::chrono::nanoseconds kSecond = std::chrono::seconds(1);
-  const auto last = origin_ + frame_ * kSecond / kFramesPerSecond;
-  if (now <= last) return 0;
-  const std::int64_t passed = std::chrono::nanoseconds(now - last).count() * kFramesPerSecond / kSecond.count();
-  frame_ += passed;
-  return passed;
-}
-
 SdlBackend::~SdlBackend() {
-  lent_ = nullptr;
+  open_.lent = nullptr;
   Close();
 }
 
@@ -289,28 +157,28 @@ bool SdlBackend::Open(InputState& input) {
   KeepSdlFromLaunchingASessionBus();
   KeepXlibFromReadingAComposeTable();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-  sdlStarted_ = true;
+  open_.sdlStarted = true;
   if (OnX11()) EndAtOnceWhenXServerGoes();
   if (!ShowsAScreen(SDL_GetCurrentVideoDriver()) || !OpenWindow()) {
     Close();
     return false;
   }
-  SDL_AddEventWatch(WatchWindow, &repaintWhole_);
-  watching_ = true;
-  connection_.Watch(window_);
-  arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
-  if (arrow_ != nullptr) SDL_SetCursor(arrow_);
+  SDL_AddEventWatch(WatchWindow, &open_.repaintWhole);
+  open_.watching = true;
+  open_.intake.Watch(open_.window);
+  open_.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+  if (open_.arrow != nullptr) SDL_SetCursor(open_.arrow);
   SDL_ShowCursor(SDL_ENABLE);
 
   MeasureDriverPacing();
 
   int width = 0, height = 0;
-  SDL_GetWindowSize(window_, &width, &height);
+  SDL_GetWindowSize(open_.window, &width, &height);
   const Viewport view = FitCanvas(width, height);
-  SDL_WarpMouseInWindow(window_, view.x + CanvasToView(kCentreX, view.w, kScreenWidth),
-                        view.y + CanvasToView(kCentreY, view.h, kScreenHeight));
-  ResetInput(input);
-  input.SetHoldPeriod(kHoldPeriodNs);
+  SDL_WarpMouseInWindow(open_.window, view.x + CanvasToView(kScreenCentreX, view.w, kScreenWidth),
+                        view.y + CanvasToView(kScreenCentreY, view.h, kScreenHeight));
+  open_.intake.DropQueued();
+  StartInput(input, kSdlHoldPeriod);
   return true;
 }
 
@@ -322,135 +190,107 @@ bool SdlBackend::OpenWindow() {
   if (OnX11()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_DisplayMode wanted{SDL_PIXELFORMAT_RGB888, kScreenWidth, kScreenHeight, 60, nullptr};
   SDL_DisplayMode mode{};
-  exactMode_ = SDL_GetClosestDisplayMode(0, &wanted, &mode) != nullptr && mode.w == kScreenWidth &&
+  open_.exactMode = SDL_GetClosestDisplayMode(0, &wanted, &mode) != nullptr && mode.w == kScreenWidth &&
                mode.h == kScreenHeight;
   // Without the exact mode the desktop's own mode is kept and the canvas scaled.
-  const Uint32 fullscreen = exactMode_ ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const Uint32 fullscreen = open_.exactMode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
   // Made with the screen's place and size already: with no window manager to
   // enlarge it, a full-screen window would otherwise cover only part of it.
   SDL_Rect screen{0, 0, kScreenWidth, kScreenHeight};
   SDL_GetDisplayBounds(0, &screen);
-  if (exactMode_) {
+  if (open_.exactMode) {
     screen.w = kScreenWidth;
     screen.h = kScreenHeight;
   }
   // Only a window manager answers a request for full screen; without one, SDL
   // would wait a tenth of a second for that answer, and a borderless window
   // over the whole screen is the same thing unless the mode has to change.
-  const bool askFullScreen = (exactMode_ && ModeMustChange(mode)) || !OnX11() || X11WindowManagerRuns();
-  window_ = SDL_CreateWindow("tugdice", screen.x, screen.y, screen.w, screen.h,
+  const bool askFullScreen = (open_.exactMode && ModeMustChange(mode)) || !OnX11() || X11WindowManagerRuns();
+  open_.window = SDL_CreateWindow("tugdice", screen.x, screen.y, screen.w, screen.h,
                              (askFullScreen ? fullscreen : Uint32{SDL_WINDOW_BORDERLESS}) | SDL_WINDOW_HIDDEN);
-  if (window_ == nullptr) return false;
-  if (askFullScreen && exactMode_) SDL_SetWindowDisplayMode(window_, &mode);
-  SDL_ShowWindow(window_);
+  if (open_.window == nullptr) return false;
+  if (askFullScreen && open_.exactMode) SDL_SetWindowDisplayMode(open_.window, &mode);
+  SDL_ShowWindow(open_.window);
 
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  SDL_Surface* surface = SDL_GetWindowSurface(open_.window);
   if (surface == nullptr) return false;
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  SDL_UpdateWindowSurface(window_);
+  SDL_UpdateWindowSurface(open_.window);
   return true;
 }
 
 void SdlBackend::MeasureDriverPacing() {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
-  for (int i = 0; i < kTimedPresents; ++i) SDL_UpdateWindowSurface(window_);
-  driverPaces_ = (Clock::now() - start) / kTimedPresents >= kPacedPresentInterval;
-}
-
-void SdlBackend::ResetInput(InputState& input) {
-  SDL_PumpEvents();
-  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-  queueMayHoldEvents_ = true;
-  input.ClearKeysAndButtons();
-  input.PointerMoved(kCentreX, kCentreY);
+  for (int i = 0; i < kTimedPresents; ++i) SDL_UpdateWindowSurface(open_.window);
+  open_.driverPaces = (Clock::now() - start) / kTimedPresents >= kPacedPresentInterval;
 }
 
 void SdlBackend::Close() {
   TakeBackCanvas();
-  if (watching_) SDL_DelEventWatch(WatchWindow, &repaintWhole_);
-  if (staging_ != nullptr) SDL_FreeSurface(staging_);
-  if (arrow_ != nullptr) SDL_FreeCursor(arrow_);
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
-  if (sdlStarted_) SDL_Quit();
-  staging_ = nullptr;
-  arrow_ = nullptr;
-  window_ = nullptr;
-  sdlStarted_ = false;
-  watching_ = false;
-  repaintWhole_ = true;
-  shownSurface_ = nullptr;
-  exactMode_ = false;
-  driverPaces_ = false;
-  pacer_ = FramePacer{};
-  columnMap_.clear();
-  quietQueries_ = 0;
-  queueMayHoldEvents_ = true;
-  inputThisFrame_ = inputLastFrame_ = false;
-  sentLastFrame_ = true;
-  lastRead_ = {};
-  lastPump_ = {};
-  lastStir_ = {};
-  connection_.Stop();
+  if (open_.watching) SDL_DelEventWatch(WatchWindow, &open_.repaintWhole);
+  if (open_.staging != nullptr) SDL_FreeSurface(open_.staging);
+  if (open_.arrow != nullptr) SDL_FreeCursor(open_.arrow);
+  if (open_.window != nullptr) SDL_DestroyWindow(open_.window);
+  if (open_.sdlStarted) SDL_Quit();
+  open_.intake.Stop();
+  open_ = OpenState{};
 }
 
 SDL_Surface* SdlBackend::WindowSurface() {
   // SDL frees the surface and makes another at the first call after the
   // window changed size, and only then.
-  if (lent_ != nullptr) {
+  if (open_.lent != nullptr) {
     int width = 0, height = 0;
-    SDL_GetWindowSize(window_, &width, &height);
+    SDL_GetWindowSize(open_.window, &width, &height);
     if (width != kScreenWidth || height != kScreenHeight) TakeBackCanvas();
   }
-  return SDL_GetWindowSurface(window_);
+  return SDL_GetWindowSurface(open_.window);
 }
 
 void SdlBackend::TakeBackCanvas() {
-  if (lent_ != nullptr) lent_->MoveTo(nullptr);
-  lent_ = nullptr;
+  if (open_.lent != nullptr) open_.lent->MoveTo(nullptr);
+  open_.lent = nullptr;
 }
 
 void SdlBackend::PlaceCanvas(Canvas& canvas) {
-  if (window_ == nullptr) return;
+  if (open_.window == nullptr) return;
   SDL_Surface* surface = WindowSurface();
   const bool holds = surface != nullptr && CanHoldCanvas(*surface);
   // One canvas at a time lives in the surface, and none in one that cannot hold it.
-  if (lent_ != &canvas || !holds) TakeBackCanvas();
+  if (open_.lent != &canvas || !holds) TakeBackCanvas();
   if (!holds) return;
   canvas.MoveTo(static_cast<std::uint32_t*>(surface->pixels));
-  lent_ = &canvas;
+  open_.lent = &canvas;
 }
 
 // Only the changed rectangles are copied and handed to SDL; a frame with none
 // sends nothing but is still paced. A new or resized surface, or an uncovered
 // window, is painted whole.
 void SdlBackend::Present(const Canvas& canvas, std::span<const Rect> changed) {
-  quietQueries_ = 0;
-  inputLastFrame_ = std::exchange(inputThisFrame_, false);
-  sentLastFrame_ = true;
-  if (window_ == nullptr) return;
+  if (open_.window == nullptr) return;
   SDL_Surface* target = WindowSurface();
-  const bool whole = target != nullptr && (repaintWhole_ || target != shownSurface_ || target->w != shownSize_.w ||
-                                           target->h != shownSize_.h);
+  const bool whole = target != nullptr && (open_.repaintWhole || target != open_.shownSurface || target->w != open_.shownSize.w ||
+                                           target->h != open_.shownSize.h);
   const bool sends = whole || (target != nullptr && !changed.empty());
+  open_.intake.Presented(sends);
   // The grid is kept on every frame, so that frames that send nothing wait in
   // step with those that the driver holds to the vertical blank.
-  const auto deadline = pacer_.NextDeadline(FramePacer::Clock::now());
-  if (!driverPaces_ || !sends) connection_.SleepUntil(deadline);
-  sentLastFrame_ = sends;
+  const auto deadline = open_.pacer.NextDeadline(FramePacer::Clock::now());
+  if (!open_.driverPaces || !sends) open_.intake.SleepUntil(deadline);
   if (!sends) return;
   if (whole) {
     // A surface that could not be painted is tried whole again next time.
     const bool painted = !ShowCanvas(canvas, *target, std::span<const Rect>(&kWholeScreen, 1)).empty();
-    repaintWhole_ = !painted;
-    shownSurface_ = target;
-    shownSize_ = Viewport{0, 0, target->w, target->h};
-    SDL_UpdateWindowSurface(window_);
+    open_.repaintWhole = !painted;
+    open_.shownSurface = target;
+    open_.shownSize = Viewport{0, 0, target->w, target->h};
+    SDL_UpdateWindowSurface(open_.window);
     return;
   }
   std::vector<SDL_Rect> shown;
   for (const ViewBlock& block : ShowCanvas(canvas, *target, changed)) shown.push_back({block.x, block.y, block.w, block.h});
-  if (!shown.empty()) SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
+  if (!shown.empty()) SDL_UpdateWindowSurfaceRects(open_.window, shown.data(), static_cast<int>(shown.size()));
 }
 
 std::vector<ViewBlock> SdlBackend::ShowCanvas(const Canvas& canvas, SDL_Surface& target,
@@ -459,10 +299,10 @@ std::vector<ViewBlock> SdlBackend::ShowCanvas(const Canvas& canvas, SDL_Surface&
   if (view.w <= 0 || view.h <= 0) return {};
   const bool whole = changed.size() == 1 && changed[0] == kWholeScreen;
   if (whole) FillBars(target, view);
-  if (columnMap_.size() != static_cast<std::size_t>(view.w)) {
-    columnMap_.resize(static_cast<std::size_t>(view.w));
+  if (open_.columnMap.size() != static_cast<std::size_t>(view.w)) {
+    open_.columnMap.resize(static_cast<std::size_t>(view.w));
     for (int x = 0; x < view.w; ++x) {
-      columnMap_[static_cast<std::size_t>(x)] = ViewToCanvas(x, view.w, kScreenWidth);
+      open_.columnMap[static_cast<std::size_t>(x)] = ViewToCanvas(x, view.w, kScreenWidth);
     }
   }
   std::vector<ViewBlock> blocks;
@@ -482,7 +322,7 @@ std::vector<ViewBlock> SdlBackend::ShowCanvas(const Canvas& canvas, SDL_Surface&
                    static_cast<std::ptrdiff_t>(view.y) * target.pitch +
                    static_cast<std::ptrdiff_t>(view.x) * 4;
     for (const ViewBlock& block : blocks) {
-      CopyCanvas(canvas.Data(), view, block, columnMap_, origin, target.pitch, target.format->Amask);
+      CopyCanvas(canvas.Data(), view, block, open_.columnMap, origin, target.pitch, target.format->Amask);
     }
     SDL_UnlockSurface(&target);
     return shown;
@@ -490,177 +330,27 @@ std::vector<ViewBlock> SdlBackend::ShowCanvas(const Canvas& canvas, SDL_Surface&
 
   // Any other pixel layout: scale into a surface of the canvas's layout, then
   // let SDL convert each block into place.
-  if (staging_ == nullptr || staging_->w != view.w || staging_->h != view.h) {
-    if (staging_ != nullptr) SDL_FreeSurface(staging_);
-    staging_ = SDL_CreateRGBSurfaceWithFormat(0, view.w, view.h, 32, SDL_PIXELFORMAT_RGB888);
-    if (staging_ == nullptr) return {};
+  if (open_.staging == nullptr || open_.staging->w != view.w || open_.staging->h != view.h) {
+    if (open_.staging != nullptr) SDL_FreeSurface(open_.staging);
+    open_.staging = SDL_CreateRGBSurfaceWithFormat(0, view.w, view.h, 32, SDL_PIXELFORMAT_RGB888);
+    if (open_.staging == nullptr) return {};
   }
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const ViewBlock& block = blocks[i];
-    CopyCanvas(canvas.Data(), view, block, columnMap_, static_cast<std::uint8_t*>(staging_->pixels),
-               staging_->pitch, 0);
+    CopyCanvas(canvas.Data(), view, block, open_.columnMap, static_cast<std::uint8_t*>(open_.staging->pixels),
+               open_.staging->pitch, 0);
     SDL_Rect from{block.x, block.y, block.w, block.h};
     SDL_Rect place{shown[i].x, shown[i].y, block.w, block.h};
-    SDL_BlitSurface(staging_, &from, &target, &place);
+    SDL_BlitSurface(open_.staging, &from, &target, &place);
   }
   return shown;
 }
 
-void SdlBackend::PumpEvents(InputState& input) {
-  if (window_ == nullptr) return;
-  // Reading the window system's connection is a system call, and a frame asks
-  // its dozen questions within microseconds: they share one read, so an event
-  // reaches the program at most a millisecond after it arrived.
-  const auto now = FramePacer::Clock::now();
-  input.QueryAt(InputClock(now));
-  if (now - lastRead_ >= kReadInterval) {
-    lastRead_ = now;
-    TakeInEvents(now);
-  }
-  // SDL's queue gains events only while SDL takes them in (its other calls
-  // here queue none), and this thread is the only one that makes it: once
-  // emptied it stays empty until then.
-  bool tookAny = false;
-  if (queueMayHoldEvents_) {
-    const Taken taken = TakeQueuedEvents(input);
-    inputThisFrame_ = taken.input || inputThisFrame_;
-    tookAny = taken.any;
-    queueMayHoldEvents_ = false;
-  }
-  // A frame asks a few dozen questions at most before it presents; far more
-  // in a row that find nothing new is a loop waiting for input (a held
-  // button). Its next answer can only change with the next event or a
-  // held-back release, so sleep until one of them instead of asking again at
-  // once. The bound lets SDL's own timed work (a focus change it holds back
-  // for a moment) still happen. The count starts again after an event or a
-  // release, so the questions the frame asks after the wait are answered at
-  // once.
-  if (tookAny) quietQueries_ = 0;
-  if (tookAny || ++quietQueries_ <= kQueriesInAFrame) return;
-  const std::optional<InputTime> release = input.NextRelease();
-  SDL_Event event;
-  const bool arrived = SDL_WaitEventTimeout(&event, SleepMs(release, now)) == 1;
-  lastRead_ = FramePacer::Clock::now();
-  connection_.Forget();
-  const InputTime woke = InputClock(lastRead_);
-  input.QueryAt(woke);
-  if (arrived || (release && woke >= *release)) quietQueries_ = 0;
-  if (arrived) inputThisFrame_ = TakeWokenBy(event, input) || inputThisFrame_;
-}
+void SdlBackend::PumpEvents(InputState& input) { open_.intake.Pump(input); }
 
-SdlBackend::Taken SdlBackend::TakeQueuedEvents(InputState& input) {
-  Taken taken;
-  SDL_Event event;
-  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-    taken.input = TakeEvent(event, input) || taken.input;
-    taken.any = true;
-  }
-  return taken;
-}
-
-bool SdlBackend::TakeWokenBy(const SDL_Event& event, InputState& input) {
-  const bool first = TakeEvent(event, input);
-  return TakeQueuedEvents(input).input || first;
-}
-
-// Sleeps in SDL's own wait, which takes in events as they come and does
-// SDL's timed work when it wakes. Until the connection has been quiet for a
-// moment, SDL may still hold back a change (a focus change) that it makes at
-// its next taking in, so the sleeps are short then.
 std::int64_t SdlBackend::Rest(InputState& input) {
-  if (window_ == nullptr || sentLastFrame_ || inputLastFrame_) return 0;
-  for (bool woken = false; !woken;) {
-    const auto now = FramePacer::Clock::now();
-    const auto settled = lastStir_ + kSettleTime;
-    const int sleepMs = now < settled ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(settled - now).count())
-                                      : kQuietPumpIntervalMs;
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, sleepMs) != 1) continue;
-    lastStir_ = FramePacer::Clock::now();
-    input.QueryAt(InputClock(lastStir_));
-    woken = TakeWokenBy(event, input);
-  }
-  const auto now = FramePacer::Clock::now();
-  lastRead_ = now;
-  lastPump_ = now;
-  connection_.Forget();
-  queueMayHoldEvents_ = false;
-  quietQueries_ = 0;
-  inputThisFrame_ = true;
-  return pacer_.PassFramesUntil(now);
-}
-
-// SDL takes in events unless its connection has been quiet for a while and
-// it took them in a moment ago: then there is nothing to take in, and an
-// idle frame costs the one poll that is its sleep instead of several reads.
-void SdlBackend::TakeInEvents(FramePacer::Clock::time_point now) {
-  if (!connection_.Quiet(now, kReadInterval)) lastStir_ = now;
-  if (now - lastStir_ < kSettleTime || now - lastPump_ >= kQuietPumpInterval) {
-    SDL_PumpEvents();
-    queueMayHoldEvents_ = true;
-    connection_.Taken();
-    lastPump_ = now;
-  }
-}
-
-bool SdlBackend::TakeEvent(const SDL_Event& event, InputState& input) {
-  switch (event.type) {
-    case SDL_MOUSEMOTION:
-      PointerAt(event.motion.x, event.motion.y, input);
-      return false;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      PointerAt(event.button.x, event.button.y, input);
-      if (const auto button = ProgramButton(event.button.button)) {
-        if (event.type == SDL_MOUSEBUTTONDOWN) {
-          input.ButtonDown(*button);
-        } else {
-          input.ButtonUp(*button);
-        }
-      }
-      return true;
-    case SDL_KEYDOWN:
-      if (const auto key = ProgramKey(event.key.keysym.sym)) input.KeyDown(*key, event.key.repeat != 0);
-      return true;
-    case SDL_KEYUP:
-      if (const auto key = ProgramKey(event.key.keysym.sym)) input.KeyUp(*key);
-      return true;
-    case SDL_WINDOWEVENT:
-      switch (event.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          input.ClearKeysAndButtons();
-          return true;
-        case SDL_WINDOWEVENT_EXPOSED:
-          // Show the last frame again: a loop waiting on a button, or at
-          // rest, presents nothing.
-          SDL_UpdateWindowSurface(window_);
-          return false;
-        case SDL_WINDOWEVENT_MOVED:
-        case SDL_WINDOWEVENT_ENTER:
-        case SDL_WINDOWEVENT_LEAVE:
-        case SDL_WINDOWEVENT_HIDDEN:
-        case SDL_WINDOWEVENT_MINIMIZED:
-          return false;
-        default:
-          // A new size or a shown window gets a new surface, painted whole
-          // by the next frame; a close request is taken in and ignored.
-          return true;
-      }
-    case SDL_QUIT:
-      // The program keeps running.
-      return true;
-    default:
-      return false;
-  }
-}
-
-void SdlBackend::PointerAt(int windowX, int windowY, InputState& input) const {
-  int width = 0, height = 0;
-  SDL_GetWindowSize(window_, &width, &height);
-  const Viewport view = FitCanvas(width, height);
-  input.PointerMoved(ViewToCanvas(windowX - view.x, view.w, kScreenWidth),
-                     ViewToCanvas(windowY - view.y, view.h, kScreenHeight));
+  const auto woke = open_.intake.Rest(input);
+  return woke ? open_.pacer.PassFramesUntil(*woke) : 0;
 }
 
 // Static, so that the screen is also closed when the program ends through exit().

@@ -7,8 +7,6 @@ namespace tug {
 
 namespace {
 
-constexpr int kCentreX = kScreenWidth / 2;
-constexpr int kCentreY = kScreenHeight / 2;
 constexpr std::size_t kPixelCount = std::size_t{kScreenWidth} * kScreenHeight;
 
 }  // namespace
@@ -28,9 +26,7 @@ bool VirtualBackend::Open(InputState& input) {
   lastChanged_.clear();
   // The opening present shows a black screen; it is not counted as a frame.
   std::fill(lastFrame_.begin(), lastFrame_.end(), 0u);
-  input.ClearKeysAndButtons();
-  input.PointerMoved(kCentreX, kCentreY);
-  input.SetHoldPeriod(kTicksPerFrame);
+  StartInput(input, kTicksPerFrame);
   return true;
 }
 
@@ -47,13 +43,10 @@ void VirtualBackend::Present(const Canvas& canvas, std::span<const Rect> changed
 
 // Only what changed is copied; the rest of the kept frame is already the canvas's.
 void VirtualBackend::CopyRect(const Canvas& canvas, const Rect& rect) {
-  const auto left = std::clamp<long long>(rect.x, 0, kScreenWidth);
-  const auto right = std::clamp<long long>(rect.x + static_cast<long long>(rect.w), left, kScreenWidth);
-  const auto top = std::clamp<long long>(rect.y, 0, kScreenHeight);
-  const auto bottom = std::clamp<long long>(rect.y + static_cast<long long>(rect.h), top, kScreenHeight);
-  for (long long row = top; row < bottom; ++row) {
-    const auto start = static_cast<std::size_t>(row * kScreenWidth + left);
-    std::copy_n(canvas.Data() + start, right - left, lastFrame_.begin() + static_cast<std::ptrdiff_t>(start));
+  const Rect shown = ClipToScreen(rect);
+  for (int row = shown.y; row < shown.y + shown.h; ++row) {
+    const std::size_t start = static_cast<std::size_t>(row) * kScreenWidth + static_cast<std::size_t>(shown.x);
+    std::copy_n(canvas.Data() + start, shown.w, lastFrame_.begin() + static_cast<std::ptrdiff_t>(start));
   }
 }
 

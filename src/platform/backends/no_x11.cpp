@@ -1,6 +1,8 @@
-// Systems without X11: there is no window manager to ask about and no X
-// connection to look after; the backend asks only when its video driver is X11.
-#include "x11_window_manager.hpp"
+// Systems without X11 (Windows): there is no window manager to ask about, no
+// X error or session bus to look after and no X connection to watch; the
+// backend asks only when its video driver is X11.
+#include "x11_connection_watch.hpp"
+#include "x11_desktop.hpp"
 
 #include <thread>
 

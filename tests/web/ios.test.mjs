@@ -17,6 +17,7 @@ import {
   waitFor,
   canvasBox,
   decodePng,
+  needs,
 } from './helpers.mjs';
 
 before(setUp);
@@ -78,7 +79,7 @@ describe('the page on an iPhone or iPad', () => {
     await closePage(page);
   });
 
-  test('the board and the controls clear of a notch and a home bar', async () => {
+  test('the board and the controls clear of a notch and a home bar', needs('cdp'), async () => {
     const page = await newPage({ width: 844, height: 390, touch: true });
     const cdp = await page.createCDPSession();
     // An iPhone held sideways: the notch on the left, the home bar below.
@@ -101,7 +102,7 @@ describe('the page on an iPhone or iPad', () => {
   });
 
   for (const [browser, shown] of [['standard', true], ['prefixed', true], ['none', false]]) {
-    test(`full screen where a browser has ${{ standard: 'the standard names', prefixed: 'only WebKit\'s prefixed names', none: 'none for an element' }[browser]}`, async () => {
+    test(`full screen where a browser has ${{ standard: 'the standard names', prefixed: 'only WebKit\'s prefixed names', none: 'none for an element' }[browser]}`, needs('beforeLoad'), async () => {
       const page = await newPage();
       await page.evaluateOnNewDocument(kFullscreen[browser]);
       await page.goto(baseUrl);

@@ -25,6 +25,7 @@ import {
   waitFor,
   keptForOffline,
   rollWorks,
+  needs,
 } from './helpers.mjs';
 
 before(setUp);
@@ -114,6 +115,16 @@ async function reloadToTitle(page) {
   return Date.now() - start;
 }
 
+// Waits until the tab shows a page of this title: a page that navigates has,
+// for a moment, none to ask.
+async function pageTitled(page, title) {
+  const end = Date.now() + kTimeout;
+  while ((await page.title().catch(() => null)) !== title) {
+    if (Date.now() > end) throw new Error(`timed out: no page titled ${title}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
 // The builds the worker keeps (the cache of which is in use aside).
 const keptBuilds = (page) => page.evaluate(async () => (await caches.keys()).filter((k) => k !== 'tugdice-state'));
 const newBuildOffered = (page) => waitFor(page, () => !document.getElementById('new-build').hidden);
@@ -133,7 +144,7 @@ const installSettled = (page) => waitFor(page, async () => {
 });
 
 describe('the page kept for use without the network', () => {
-  test('a first visit, the page and all the worker keeps (both builds of the program, the default art), downloads under 1 MB', async (t) => {
+  test('a first visit, the page and all the worker keeps (both builds of the program, the default art), downloads under 1 MB', needs('sharedCache'), async (t) => {
     await withServedCopy(async (server) => {
       const page = await openPage({ url: server.url });
       await keptForOffline(page);
@@ -176,7 +187,8 @@ describe('the page kept for use without the network', () => {
       const offer = await page.evaluate(() => document.getElementById('new-build').textContent.replace(/\s+/g, ' ').trim());
       assert.equal(offer, 'A new version is ready — Start again');
       await page.screenshot({ path: path.join(shotDir, 'new-build-offer.png') });
-      await Promise.all([page.waitForNavigation(), page.click('#new-build-start')]);
+      await page.click('#new-build-start');
+      await pageTitled(page, 'tugdice, a new build');
       await titleShown(page);
       assert.equal(await page.title(), 'tugdice, a new build');
       // The build before let go, once no page uses it.

@@ -500,7 +500,7 @@ describe('the page at the table', () => {
       await page.focus('#shelf input:checked');
       await page.keyboard.press('ArrowUp');
       await waitFor(page, (b) => document.getElementById('list-text').value === b, kDefaultList.toString('utf8'));
-      await page.keyboard.press(key);
+      await page.keyboard.press(keyName);
       await stillOnTitle(page, 'Default commands');
 
       await focusAndPress('#commands-done');

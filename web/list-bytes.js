@@ -1,0 +1,94 @@
+// A command list as bytes, apart from where it is kept or shown: what
+// tugdice will make of it (the panel's warnings), and the text it travels as:
+// base64 in this browser's storage, base64url in a link (docs/list-links.md).
+// No page element is touched here.
+'use strict';
+
+window.TugListBytes = (function () {
+  // A command list is ten short lines; anything larger than this is not one.
+  // It bounds a file read and a link's list (docs/list-links.md).
+  const kMaxListBytes = 16 * 1024;
+  const kMaxLinkChars = Math.ceil(kMaxListBytes * 4 / 3);
+  // The most characters a warning names one by one.
+  const kMaxNamed = 8;
+  // The first bytes of the pictures a player might pick instead of a list.
+  const kPictures = [
+    ['PNG', [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]],
+    ['JPEG', [0xff, 0xd8, 0xff]],
+    ['GIF', [0x47, 0x49, 0x46, 0x38]],
+    ['WebP', [0x52, 0x49, 0x46, 0x46, null, null, null, null, 0x57, 0x45, 0x42, 0x50]],
+  ];
+  const kControlNames = { 9: 'tab', 11: 'vertical tab', 12: 'form feed', 127: 'delete' };
+  const decoder = new TextDecoder('utf-8');
+
+  // --- What tugdice will make of a list.
+
+  function pictureKind(b) {
+    const found = kPictures.find(([, sig]) => b.length >= sig.length && sig.every((v, i) => v === null || b[i] === v));
+    return found ? found[0] : null;
+  }
+
+  function characterName(c) {
+    const code = c.codePointAt(0);
+    if (kControlNames[code]) return kControlNames[code];
+    if (code < 32 || (code >= 128 && code < 160)) return `U+${code.toString(16).toUpperCase().padStart(4, '0')}`;
+    return `“${c}”`;
+  }
+
+  const joinNames = (names) => (names.length < 2 ? names.join('')
+    : `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}`);
+
+  // The warnings for a list, as sentences; none for a list tugdice shows whole.
+  function warningsFor(b) {
+    if (b === null) return ['No list.txt was served: the commands are empty.'];
+    if (b.length === 0) return ['The list is empty: tugdice shows 0 for every command.'];
+    const picture = pictureKind(b);
+    if (picture) return [`This is a ${picture} picture, not text: tugdice reads its bytes as commands all the same.`];
+    if (b.includes(0)) return ['This is not plain text: it holds NUL bytes, and each of them ends a line.'];
+    const found = [];
+    for (const c of decoder.decode(b)) {
+      const code = c.codePointAt(0);
+      if (code === 10 || code === 13 || (code >= 32 && code < 127) || found.includes(c)) continue;
+      found.push(c);
+    }
+    const said = [];
+    if (!/[^\s]/.test(decoder.decode(b))) said.push('The list has no commands: every one is blank.');
+    if (found.length > 0) {
+      const names = found.slice(0, kMaxNamed).map(characterName);
+      if (found.length > kMaxNamed) names.push(`${found.length - kMaxNamed} more`);
+      said.push(`tugdice cannot show ${joinNames(names)}: it leaves ${found.length > 1 ? 'them' : 'it'} out.`);
+    }
+    return said;
+  }
+
+  // --- Bytes as text: base64 for storage, base64url (RFC 4648 §5, no
+  // padding) for links.
+
+  function toBase64(b) {
+    let s = '';
+    for (let i = 0; i < b.length; i += 0x8000) s += String.fromCharCode.apply(null, b.subarray(i, i + 0x8000));
+    return btoa(s);
+  }
+  const fromBase64 = (s) => Uint8Array.from(atob(s), (c) => c.charCodeAt(0));
+  const toBase64url = (b) => toBase64(b).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+
+  // A link's fragment: null when it carries no list, else {bytes} or
+  // {error}. No more of it is looked at than the largest list takes.
+  function readLink(hash) {
+    const start = '#list=';
+    if (!hash.startsWith(start)) return null;
+    const head = hash.slice(start.length, start.length + kMaxLinkChars + 1);
+    const end = head.indexOf('&');
+    const data = end < 0 ? head : head.slice(0, end);
+    if (data.length > kMaxLinkChars) return { error: 'large' };
+    if (!/^[A-Za-z0-9_-]*$/.test(data) || data.length % 4 === 1) return { error: 'malformed' };
+    const padded = data.replace(/-/g, '+').replace(/_/g, '/') + '=='.slice(0, (4 - data.length % 4) % 4);
+    try {
+      return { bytes: fromBase64(padded) };
+    } catch (e) {
+      return { error: 'malformed' };
+    }
+  }
+
+  return { kMaxListBytes, warningsFor, toBase64, fromBase64, toBase64url, readLink };
+})();

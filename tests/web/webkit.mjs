@@ -327,12 +327,13 @@ class WebKitPage {
 }
 
 // The browser: one MiniBrowser under WebKitWebDriver and one window, whose
-// page is every page a test opens (one at a time).
-export async function launchWebKit() {
+// page is every page a test opens (one at a time). `env` is added to the
+// browser's environment (JSC_useWasmSIMD=0, say, for an engine without SIMD).
+export async function launchWebKit({ env = {} } = {}) {
   const xvfb = await startXvfb();
   const port = await freePort();
   const driver = spawn(kDriver, [`--port=${port}`], {
-    env: { ...process.env, DISPLAY: `:${xvfb.display}` },
+    env: { ...process.env, ...env, DISPLAY: `:${xvfb.display}` },
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   let errors = '';

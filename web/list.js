@@ -437,13 +437,18 @@ window.TugList = (function () {
     addFiles(e.dataTransfer.files);
   });
 
+  // The shelf is read, and the list in use named beside the controls, before
+  // the page first lays them out: only the served list's bytes come later.
+  loadShelf();
+  inUse = shelfChoice;
+  inUseLabel.textContent = nameOf(inUse);
+  inUseLabel.title = nameOf(inUse);
+
   return {
-    // The served list is known: the shelf is read, the list in use is the
-    // one kept as in use, or a link's.
+    // The served list is known: the shelf is shown, and a link's list, if the
+    // address carries one, put in use.
     start(served) {
       defaultBytes = served;
-      loadShelf();
-      inUse = shelfChoice;
       show();
       openLink();
       listeners.forEach((f) => f(bytesInUse()));

@@ -43,11 +43,13 @@
   // Made and drawn on while the WebAssembly loads, once the program's script
   // has asked for it, rather than when the program opens its display: making
   // a canvas's context and its pixels takes tens of milliseconds, and the
-  // program then gets this one, already black, as it would make it.
+  // program then gets this one, already black, as it would make it. So is the
+  // context of the view a shrunk board shows through.
   setTimeout(() => {
     const context = canvas.getContext('2d', { alpha: false });
     context.fillStyle = '#000';
     context.fillRect(0, 0, kWidth, kHeight);
+    if (filtered) view.getContext('2d', { alpha: false });
   });
 
   let started = false;
@@ -145,6 +147,13 @@
     c.drawImage(source, 0, 0, source.width, source.height, 0, 0, width, height);
   }
 
+  // The sizes the last layout was made for: what the ResizeObserver watches.
+  const sizesSeen = () => {
+    const box = stage.getBoundingClientRect();
+    return [box.width, box.height, controls.offsetWidth, controls.offsetHeight].join();
+  };
+  let laidOutFor = '';
+
   function layout() {
     const full = Boolean(fullscreen.element());
     // The window less what the page keeps clear of a notch and a home bar.
@@ -157,6 +166,7 @@
     const beside = fit(w - controls.offsetWidth, h);
     document.body.classList.toggle('beside', beside > below);
     const box = stage.getBoundingClientRect();
+    laidOutFor = sizesSeen(); // (laid out already: read at no cost)
     const scale = full ? fit(w, h) : fit(box.width, box.height);
     // Whole pixels, so that at 1:1 every pixel of the board is one of the screen.
     const [width, height] = [Math.floor(kWidth * scale), Math.floor(kHeight * scale)];
@@ -175,7 +185,9 @@
       Object.assign(view.style, { left: `${left}px`, top: `${top}px`, width: `${width}px`, height: `${height}px` });
       const [vw, vh] = [Math.round(width * ratio), Math.round(height * ratio)];
       if (view.width !== vw || view.height !== vh) [view.width, view.height] = [vw, vh];
-      drawView();
+      // Until the program's first frame there is nothing to show but black:
+      // the view is drawn from that frame on.
+      if (status.framesPut > 0) drawView();
     } else {
       [view.width, view.height] = [0, 0];
       halves = [];
@@ -206,7 +218,8 @@
       asked = true;
       requestAnimationFrame(() => {
         asked = false;
-        layout();
+        // (It reports the sizes it first sees too, which the layout made.)
+        if (sizesSeen() !== laidOutFor) layout();
       });
     });
     observer.observe(stage);

@@ -147,6 +147,9 @@ async function letGo() {
   }
 }
 
+// The pages whose first file has been asked for, since the worker started.
+const tidied = new Set();
+
 async function respond(event, url) {
   const build = kPage.has(url) && event.request.mode === 'navigate'
     ? await startBuild(event.resultingClientId)
@@ -174,5 +177,9 @@ self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET' || !kUrls.has(url.href)) return;
   const response = respond(event, url.href);
   event.respondWith(response);
-  if (event.request.mode !== 'navigate') event.waitUntil(response.then(letGo, letGo).catch(() => {}));
+  // Once for each page, when it asks for its first file.
+  if (event.request.mode !== 'navigate' && !tidied.has(event.clientId)) {
+    tidied.add(event.clientId);
+    event.waitUntil(response.then(letGo, letGo).catch(() => {}));
+  }
 });

@@ -29,6 +29,8 @@
   const kSlow = 'tugdice is still fetching its program: the network is slow, or not answering. It starts as soon ' +
     'as it has it.';
   const kSlowAfter = 10_000; // ms
+  // Where the page leaves the build it fetched for the service worker to take.
+  const kOfferedCache = 'tugdice-offered';
 
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
@@ -473,8 +475,18 @@
       layout();
     });
     document.getElementById('new-build-start').addEventListener('click', () => location.reload());
+    // The build fetched on a first visit is offered to the worker first: it
+    // takes it when it is the very file it expects, by its digest. (A reload
+    // that bypassed the worker is no first visit: nothing is offered.)
+    const offered = async () => {
+      const copy = await window.tugdiceBuildCopy; // once the page has it
+      window.tugdiceBuildCopy = null;
+      if (!copy || await navigator.serviceWorker.getRegistration()) return;
+      await (await caches.open(kOfferedCache)).put(build, copy);
+    };
     window.addEventListener('load', () => {
-      navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).catch(() => {});
+      offered().catch(() => {})
+        .then(() => navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' })).catch(() => {});
     });
   }
 })();

@@ -35,6 +35,9 @@ const kPage = new Set([scoped('./'), scoped('index.html')]);
 const kCompleteKey = scoped('.tugdice/complete');
 const kStateCache = `${kPrefix}state`;
 const kCurrentKey = scoped('.tugdice/current');
+// What the page offers of the files it fetched itself (page.js puts it there).
+const kOfferedCache = `${kPrefix}offered`;
+const isBuild = (name) => name.startsWith(kPrefix) && name !== kStateCache && name !== kOfferedCache;
 
 // What each kind of file must be served as. The art may be left out of a
 // server's folder (a picture taken out of art/): missing online, so missing
@@ -51,12 +54,25 @@ function expected(file) {
 
 const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
 
-// One file of the build from the server, checked; resolves to [file,
-// response] (response null for art the server does not have) or rejects.
+// One file of the build, checked; resolves to [file, response] (response
+// null for art the server does not have) or rejects. A file the page offered
+// (the program it fetched on its first visit) is taken when it is this
+// build's by its digest; anything else comes from the server.
 async function take(file) {
+  const offered = kDigests[file] !== undefined && await caches.match(scoped(file), { cacheName: kOfferedCache });
+  if (offered) {
+    try {
+      return await checked(file, offered);
+    } catch (e) {
+      // Not this build's: from the server, as any other.
+    }
+  }
   // Asked of the server afresh (a copy the browser has, as the page just
   // fetched it, comes when the server says it is unchanged).
-  const response = await fetch(new Request(file, { cache: 'no-cache', redirect: 'manual' }));
+  return checked(file, await fetch(new Request(file, { cache: 'no-cache', redirect: 'manual' })));
+}
+
+async function checked(file, response) {
   const want = expected(file);
   if (response.status === 404 && want.optional) return [file, null];
   const type = response.headers.get('Content-Type') || '';
@@ -79,7 +95,11 @@ const setCurrentBuild = (name) => caches.open(kStateCache)
 // kept build left as it was.
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
-    if (!(await caches.match(kCompleteKey, { cacheName: kCache }))) await keep();
+    try {
+      if (!(await caches.match(kCompleteKey, { cacheName: kCache }))) await keep();
+    } finally {
+      await caches.delete(kOfferedCache);
+    }
     // The first build kept is the one the page in use came with.
     if (!(await currentBuild())) await setCurrentBuild(kCache);
     // This worker waits to take over until no page is open: the one in
@@ -115,7 +135,7 @@ const pageBuilds = new Map();
 async function newestBuild() {
   let newest = null;
   for (const name of await caches.keys()) {
-    if (!name.startsWith(kPrefix) || name === kStateCache) continue;
+    if (!isBuild(name)) continue;
     const complete = await (await caches.open(name)).match(kCompleteKey);
     if (!complete) continue;
     const { at } = await complete.json();
@@ -142,7 +162,7 @@ async function letGo() {
   const used = new Set([await currentBuild(), ...pageBuilds.values()]);
   for (const name of await caches.keys()) {
     // (A build not yet whole is being taken by a worker installing.)
-    if (!name.startsWith(kPrefix) || name === kStateCache || used.has(name)) continue;
+    if (!isBuild(name) || used.has(name)) continue;
     if (await caches.match(kCompleteKey, { cacheName: name })) await caches.delete(name);
   }
 }

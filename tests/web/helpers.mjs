@@ -63,8 +63,6 @@ const kLacks = {
     noJavaScript: 'WebDriver cannot turn off scripts',
     beforeLoad: 'WebDriver runs no script before the page\'s own',
     dpr: 'WebDriver cannot set the device pixel ratio',
-    sharedCache: 'WebKitGTK\'s service worker does not revalidate against the page\'s HTTP cache: what the page ' +
-      'fetched is downloaded again when the worker keeps it',
   },
 };
 export function needs(...facilities) {

@@ -7,6 +7,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -144,13 +145,44 @@ const installSettled = (page) => waitFor(page, async () => {
 });
 
 describe('the page kept for use without the network', () => {
-  test('a first visit, the page and all the worker keeps (both builds of the program, the default art), downloads under 1 MB', needs('sharedCache'), async (t) => {
+  test('a first visit, the page and all the worker keeps (both builds of the program, the default art), downloads under 1 MB', async (t) => {
     await withServedCopy(async (server) => {
       const page = await openPage({ url: server.url });
       await keptForOffline(page);
       assert.ok(server.asked['tugdice.wasm'] > 0 && server.asked['tugdice-nosimd.wasm'] > 0, 'both builds kept');
+      // The build the page fetched is handed to the worker, not asked for again.
+      const build = await page.evaluate(() => tugdice.build);
+      assert.equal(server.asked[build], 1, `${build} asked for ${server.asked[build]} times`);
+      assert.deepEqual(await page.evaluate(() => caches.keys().then((k) => k.filter((n) => n === 'tugdice-offered'))), [],
+        'nothing left offered once the worker has taken it');
       t.diagnostic(`a first visit downloads ${server.bytes} bytes`);
       assert.ok(server.bytes < 1_000_000, `a first visit downloads ${server.bytes} bytes`);
+      await closePage(page);
+    });
+  });
+
+  test('a program the page offers the worker that is not of the worker\'s build is fetched afresh instead', async () => {
+    await withServedCopy(async (server, folder) => {
+      // The page's first fetch of the program gets the other build (a build
+      // that changed on the server between the page and its worker): it
+      // runs, but the worker keeps the one its digest names.
+      const build = path.join(folder, 'tugdice.wasm');
+      const other = fs.readFileSync(path.join(folder, 'tugdice-nosimd.wasm'));
+      server.answer = (f, response) => {
+        if (f !== 'tugdice.wasm' || server.asked[f] > 1) return false;
+        response.writeHead(200, { 'Content-Type': 'application/wasm' }).end(other);
+        return true;
+      };
+      const page = await openPage({ url: server.url });
+      assert.equal(await page.evaluate(() => tugdice.build), 'tugdice.wasm');
+      await keptForOffline(page);
+      assert.equal(server.asked['tugdice.wasm'], 2, 'asked again by the worker');
+      const [kept] = await keptBuilds(page);
+      const digest = await page.evaluate(async (name) => {
+        const bytes = await (await caches.match('tugdice.wasm', { cacheName: name })).arrayBuffer();
+        return Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)), (b) => b.toString(16).padStart(2, '0')).join('');
+      }, kept);
+      assert.equal(digest, crypto.createHash('sha256').update(fs.readFileSync(build)).digest('hex'));
       await closePage(page);
     });
   });

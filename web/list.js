@@ -188,14 +188,22 @@ window.TugList = (function () {
     $('delete-list').disabled = !own;
     $('export-list').disabled = b === null;
     $('copy-link').disabled = b === null;
-    const relayout = !panel.hidden || inUseLabel.textContent !== nameOf(inUse);
-    inUseLabel.textContent = nameOf(inUse);
-    inUseLabel.title = nameOf(inUse);
+    const renamed = nameInUse();
     linkOffer.hidden = !offering || inUse !== 'link';
     undoButton.hidden = deleted === null;
     warnings.textContent = [...warningsFor(b), storageWorks ? '' : kStorageFails, note].filter(Boolean).join(' ');
     // The page lays out its controls, and the panel in the middle of the board, again.
-    if (relayout) window.dispatchEvent(new Event('resize'));
+    if (renamed || !panel.hidden) window.dispatchEvent(new Event('resize'));
+  }
+
+  // The list in use, named beside the page's controls; true when the name
+  // shown changed.
+  function nameInUse() {
+    const name = nameOf(inUse);
+    const renamed = inUseLabel.textContent !== name;
+    inUseLabel.textContent = name;
+    inUseLabel.title = name;
+    return renamed;
   }
 
   // Said in the panel after the warnings until the next change.
@@ -441,8 +449,7 @@ window.TugList = (function () {
   // the page first lays them out: only the served list's bytes come later.
   loadShelf();
   inUse = shelfChoice;
-  inUseLabel.textContent = nameOf(inUse);
-  inUseLabel.title = nameOf(inUse);
+  nameInUse();
 
   return {
     // The served list is known: the shelf is shown, and a link's list, if the

@@ -150,10 +150,8 @@
   }
 
   // The sizes the last layout was made for: what the ResizeObserver watches.
-  const sizesSeen = () => {
-    const box = stage.getBoundingClientRect();
-    return [box.width, box.height, controls.offsetWidth, controls.offsetHeight].join();
-  };
+  const sizesSeen = (box = stage.getBoundingClientRect()) =>
+    [box.width, box.height, controls.offsetWidth, controls.offsetHeight].join();
   let laidOutFor = '';
 
   function layout() {
@@ -168,7 +166,7 @@
     const beside = fit(w - controls.offsetWidth, h);
     document.body.classList.toggle('beside', beside > below);
     const box = stage.getBoundingClientRect();
-    laidOutFor = sizesSeen(); // (laid out already: read at no cost)
+    laidOutFor = sizesSeen(box);
     const scale = full ? fit(w, h) : fit(box.width, box.height);
     // Whole pixels, so that at 1:1 every pixel of the board is one of the screen.
     const [width, height] = [Math.floor(kWidth * scale), Math.floor(kHeight * scale)];
@@ -236,7 +234,7 @@
   document.addEventListener(fullscreen.change, layout);
   if (!fullscreen.enabled) fullscreenButton.hidden = true;
   fullscreenButton.addEventListener('click', (e) => {
-    if (fullscreen.element()) fullscreen.exit().catch(() => {});
+    if (fullscreen.element()) leaveFullscreen();
     else fullscreen.enter(stage).catch(() => {});
     // Clicked with a pointer, the button gives the keyboard back to tugdice.
     if (e.detail > 0) fullscreenButton.blur();
@@ -382,9 +380,9 @@
   }
   function compiled(name) {
     if (pack) return compileBytes(name, fromBase64(pack.builds[name]).buffer);
+    const fetchAndCompile = () => fetchBuild(name).then((bytes) => compileBytes(name, bytes));
     const early = name === build && window.tugdiceCompiled;
-    return (early ? early.catch(() => fetchBuild(name).then((bytes) => compileBytes(name, bytes)))
-      : fetchBuild(name).then((bytes) => compileBytes(name, bytes)));
+    return early ? early.catch(fetchAndCompile) : fetchAndCompile();
   }
   function instantiateCompiled(imports, receive) {
     compiled(build)

@@ -130,6 +130,9 @@ self.addEventListener('activate', (event) => event.waitUntil(self.clients.claim(
 // The kept build each page started with; a page not in here (the worker was
 // stopped since) is served the build in use.
 const pageBuilds = new Map();
+// The pages whose first file has been asked for: each has had its tidying
+// (letGo), once.
+const tidied = new Set();
 
 // The newest build kept whole.
 async function newestBuild() {
@@ -159,6 +162,7 @@ async function startBuild(clientId) {
 async function letGo() {
   const live = new Set((await self.clients.matchAll({ type: 'window' })).map((c) => c.id));
   for (const id of pageBuilds.keys()) if (!live.has(id)) pageBuilds.delete(id);
+  for (const id of tidied) if (!live.has(id)) tidied.delete(id);
   const used = new Set([await currentBuild(), ...pageBuilds.values()]);
   for (const name of await caches.keys()) {
     // (A build not yet whole is being taken by a worker installing.)
@@ -166,9 +170,6 @@ async function letGo() {
     if (await caches.match(kCompleteKey, { cacheName: name })) await caches.delete(name);
   }
 }
-
-// The pages whose first file has been asked for, since the worker started.
-const tidied = new Set();
 
 async function respond(event, url) {
   const build = kPage.has(url) && event.request.mode === 'navigate'

@@ -38,6 +38,28 @@ window.TugListBytes = (function () {
   const joinNames = (names) => (names.length < 2 ? names.join('')
     : `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}`);
 
+  // The characters of the list that tugdice's font has no glyph for, each
+  // once, in the order they first come.
+  function unshown(text) {
+    const found = new Set();
+    for (const c of text) {
+      const code = c.codePointAt(0);
+      if (code !== 10 && code !== 13 && (code < 32 || code >= 127)) found.add(c);
+    }
+    return [...found];
+  }
+
+  // True when a carriage return (or a run of them) stands anywhere but
+  // before a line's end: tugdice drops every one, so the lines on either
+  // side of it become one.
+  function joinsLines(b) {
+    for (let i = b.indexOf(13); i >= 0 && i < b.length; i = b.indexOf(13, i)) {
+      while (b[i] === 13) ++i;
+      if (i < b.length && b[i] !== 10 && b[i] !== 0) return true;
+    }
+    return false;
+  }
+
   // The warnings for a list, as sentences; none for a list tugdice shows whole.
   function warningsFor(b) {
     if (b === null) return ['No list.txt was served: the commands are empty.'];
@@ -45,14 +67,14 @@ window.TugListBytes = (function () {
     const picture = pictureKind(b);
     if (picture) return [`This is a ${picture} picture, not text: tugdice reads its bytes as commands all the same.`];
     if (b.includes(0)) return ['This is not plain text: it holds NUL bytes, and each of them ends a line.'];
-    const found = [];
-    for (const c of decoder.decode(b)) {
-      const code = c.codePointAt(0);
-      if (code === 10 || code === 13 || (code >= 32 && code < 127) || found.includes(c)) continue;
-      found.push(c);
-    }
+    const text = decoder.decode(b);
+    const found = unshown(text);
     const said = [];
-    if (!/[^\s]/.test(decoder.decode(b))) said.push('The list has no commands: every one is blank.');
+    if (!/[^\s]/.test(text)) said.push('The list has no commands: every one is blank.');
+    if (joinsLines(b)) {
+      said.push('Some lines end in a carriage return alone: tugdice drops it, and the lines on either side run ' +
+        'together, as shown here.');
+    }
     if (found.length > 0) {
       const names = found.slice(0, kMaxNamed).map(characterName);
       if (found.length > kMaxNamed) names.push(`${found.length - kMaxNamed} more`);
@@ -60,6 +82,13 @@ window.TugListBytes = (function () {
     }
     return said;
   }
+
+  // The list as tugdice splits it into lines, for the text box: a line ends
+  // at a line feed or a NUL, and every carriage return is dropped. A text box
+  // holds no carriage return of its own, so this is also the only way it
+  // can show a list whose lines are joined by one. The characters are read as
+  // UTF-8, as the player typed them.
+  const shownText = (b) => decoder.decode(b.filter((c) => c !== 13).map((c) => (c === 0 ? 10 : c)));
 
   // --- Bytes as text: base64 for storage, base64url (RFC 4648 §5, no
   // padding) for links.
@@ -69,7 +98,11 @@ window.TugListBytes = (function () {
     for (let i = 0; i < b.length; i += 0x8000) s += String.fromCharCode.apply(null, b.subarray(i, i + 0x8000));
     return btoa(s);
   }
-  const fromBase64 = (s) => Uint8Array.from(atob(s), (c) => c.charCodeAt(0));
+  // Throws unless `s` is a string of base64.
+  function fromBase64(s) {
+    if (typeof s !== 'string') throw new TypeError('not base64');
+    return Uint8Array.from(atob(s), (c) => c.charCodeAt(0));
+  }
   const toBase64url = (b) => toBase64(b).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
 
   // A link's fragment: null when it carries no list, else {bytes} or
@@ -90,5 +123,5 @@ window.TugListBytes = (function () {
     }
   }
 
-  return { kMaxListBytes, warningsFor, toBase64, fromBase64, toBase64url, readLink };
+  return { kMaxListBytes, warningsFor, shownText, joinNames, toBase64, fromBase64, toBase64url, readLink };
 })();

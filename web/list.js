@@ -12,17 +12,30 @@
 'use strict';
 
 window.TugList = (function () {
-  // The shelf, as JSON: {lists: [{name, list: base64 of the bytes}], inUse:
-  // the index of the list in use, -1 for the default commands}. A later
-  // layout takes a new key and reads this one.
-  const kShelfKey = 'tugdice.shelf.1';
-  // Before the shelf, the one list the player had, as base64.
+  // The shelf in local storage, one key for each list, so that two tabs that
+  // change different lists never overwrite each other: KEY + id holds
+  // {name, list: base64 of the bytes, at: its place on the shelf}, the lists
+  // shown in the order of `at`. A later layout takes new keys and reads these.
+  const kListKey = 'tugdice.shelf.2.';
+  // The id of the list chosen last: in session storage for this tab (kept
+  // over a reload), in local storage for a tab opened later. Each tab has its
+  // own list in use; the lists themselves are shared.
+  const kChosenKey = 'tugdice.chosen.2';
+  // The whole shelf under one key, as the page kept it before: {lists:
+  // [{name, list}], inUse: an index or -1}; before that, the one list the
+  // player had, as base64. Both are moved to keys of their own.
+  const kOldShelfKey = 'tugdice.shelf.1';
   const kOldKey = 'tugdice.list';
-  const { kMaxListBytes, warningsFor, toBase64, fromBase64, toBase64url, readLink } = window.TugListBytes;
+  const {
+    kMaxListBytes, warningsFor, shownText, joinNames, toBase64, fromBase64, toBase64url, readLink,
+  } = window.TugListBytes;
   // What a shelf in local storage has room for, many times over: 64 lists
   // of 16 KiB come to under 1.5 MB of base64.
   const kMaxLists = 64;
   const kMaxNameLength = 60;
+  // The longest entry a list of 16 KiB and its name take, with room to
+  // spare; a longer one is not read.
+  const kMaxEntryChars = 2 * kMaxListBytes;
   const kStorageFails = 'This browser keeps nothing for this page (private browsing, storage full or ' +
     'switched off): the lists here last until the page is closed.';
 
@@ -40,75 +53,228 @@ window.TugList = (function () {
   const linkOut = $('link-out');
   const linkText = $('link-text');
   const undoButton = $('undo-delete');
+  const damagedButton = $('delete-damaged');
   const encoder = new TextEncoder();
-  const decoder = new TextDecoder('utf-8');
 
-  let defaultBytes = null; // the served art/list.txt, null when there is none
-  let shelf = []; // the player's lists: {id, name, bytes}
-  let nextId = 1;
-  let inUse = 'default'; // 'default', 'link' or the id of a list on the shelf
-  let shelfChoice = 'default'; // what is kept as in use: never the link's list
-  let fromLink = null; // the bytes of a list opened from a link, not kept
-  let offering = false; // the panel offers to keep the link's list
-  let storageWorks = true;
-  let deleted = null; // the list deleted last, while it may be put back: {entry, at}
-  let note = ''; // said after the warnings: what became of the last change
-  let typing = null; // the field being typed in, text or nameField: show() leaves it be
+  const state = {
+    served: null, // the served art/list.txt, null when there is none
+    started: false, // the served list is known, and the shelf shown
+    lists: [], // the player's lists, in their order: {id, name, bytes, at}
+    damaged: [], // entries in storage that cannot be read, set aside: {key, name, why}
+    inUse: 'default', // 'default', 'link' or the id of a list on the shelf
+    fromLink: null, // the bytes of a list opened from a link, not kept
+    offering: false, // the panel offers to keep the link's list
+    storageWorks: true,
+    deleted: null, // the list deleted last, while it may be put back
+    note: '', // said after the warnings: what became of the last change
+    typing: null, // the field being typed in, text or nameField: show() leaves it be
+  };
   const listeners = [];
 
   // --- Keeping the shelf.
 
-  function loadShelf() {
-    let kept;
-    let old;
+  // `fn(localStorage)`'s result, or `otherwise` when the browser keeps
+  // nothing (storage switched off or full: a read or write throws).
+  function kept(fn, otherwise) {
     try {
-      kept = localStorage.getItem(kShelfKey);
-      old = kept === null ? localStorage.getItem(kOldKey) : null;
+      const result = fn(window.localStorage);
+      state.storageWorks = true;
+      return result;
     } catch (e) {
-      storageWorks = false;
-      return;
-    }
-    try {
-      if (kept !== null) {
-        const data = JSON.parse(kept);
-        shelf = data.lists.slice(0, kMaxLists).map((l) => ({
-          id: nextId++, name: String(l.name).slice(0, kMaxNameLength), bytes: fromBase64(l.list),
-        }));
-        shelfChoice = Number.isInteger(data.inUse) && shelf[data.inUse] ? shelf[data.inUse].id : 'default';
-      } else if (old !== null) {
-        shelf = [{ id: nextId++, name: 'My commands', bytes: fromBase64(old) }];
-        shelfChoice = shelf[0].id;
-        if (saveShelf()) localStorage.removeItem(kOldKey);
-      }
-    } catch (e) {
-      // Not what this page wrote: the shelf starts empty, and is written
-      // afresh at the next change.
-      shelf = [];
-      shelfChoice = 'default';
+      state.storageWorks = false;
+      return otherwise;
     }
   }
 
-  // Writes the whole shelf; false when the browser keeps nothing.
-  function saveShelf() {
+  // A stored entry read: a list, or, when it is not what this page writes,
+  // a damaged entry that names it as best it can.
+  function readEntry(key, raw) {
+    const id = key.slice(kListKey.length);
+    const damaged = (why, name) => ({ damaged: { key, why, name: name || 'A list without a name' } });
+    if (raw.length > kMaxEntryChars) return damaged('too large for a command list');
+    let data;
     try {
-      localStorage.setItem(kShelfKey, JSON.stringify({
-        lists: shelf.map((l) => ({ name: l.name, list: toBase64(l.bytes) })),
-        inUse: shelf.findIndex((l) => l.id === shelfChoice),
-      }));
-      storageWorks = true;
+      data = JSON.parse(raw);
     } catch (e) {
-      storageWorks = false;
+      return damaged('not in the form this page writes');
     }
-    return storageWorks;
+    if (!data || typeof data !== 'object') return damaged('not in the form this page writes');
+    const name = typeof data.name === 'string' ? data.name.slice(0, kMaxNameLength) : '';
+    let bytes;
+    try {
+      bytes = fromBase64(data.list);
+    } catch (e) {
+      return damaged('its commands are not base64', name);
+    }
+    if (bytes.length > kMaxListBytes) return damaged('over 16 KiB', name);
+    const at = Number.isFinite(data.at) ? data.at : 0;
+    return { list: { id, name: name.trim() ? name : 'List', bytes, at } };
+  }
+
+  const byPlace = (a, b) => a.at - b.at || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
+
+  // The entry under `key` as `raw` says (null: gone), in place of what the
+  // shelf held for it.
+  function takeEntry(key, raw) {
+    const id = key.slice(kListKey.length);
+    state.lists = state.lists.filter((l) => l.id !== id);
+    state.damaged = state.damaged.filter((d) => d.key !== key);
+    if (raw === null) return;
+    const read = readEntry(key, raw);
+    if (read.list) state.lists.push(read.list);
+    else state.damaged.push(read.damaged);
+    state.lists.sort(byPlace);
+  }
+
+  function readShelf(storage) {
+    state.lists = [];
+    state.damaged = [];
+    for (let i = 0; i < storage.length; ++i) {
+      const key = storage.key(i);
+      if (key !== null && key.startsWith(kListKey)) takeEntry(key, storage.getItem(key));
+    }
+  }
+
+  // A short digest of a text, for the key of a list moved from the old
+  // layout: the same list moved twice goes under the same key.
+  function digest(s) {
+    let h1 = 0x811c9dc5;
+    let h2 = s.length;
+    for (let i = 0; i < s.length; ++i) {
+      h1 = Math.imul(h1 ^ s.charCodeAt(i), 0x01000193);
+      h2 = Math.imul(h2 ^ s.charCodeAt(i), 0x5bd1e995);
+    }
+    return (h1 >>> 0).toString(36) + (h2 >>> 0).toString(36);
+  }
+
+  // The lists kept in the old layout, as entries of the new one: [[key,
+  // raw]...]; the key of the one that was in use; whether the old shelf
+  // cannot be read (it is then set aside under its own key, untouched).
+  function oldEntries(storage) {
+    const entries = [];
+    const entry = (name, list, at) => {
+      const key = kListKey + 'm' + digest(JSON.stringify([name, list]));
+      entries.push([key, JSON.stringify({ name, list, at })]);
+      return key;
+    };
+    let inUse = null;
+    const oldList = storage.getItem(kOldKey);
+    if (oldList !== null) inUse = entry('My commands', oldList, -1);
+    const oldShelf = storage.getItem(kOldShelfKey);
+    let data = null;
+    try {
+      data = oldShelf === null ? null : JSON.parse(oldShelf);
+    } catch (e) {
+      // set aside
+    }
+    const unreadable = oldShelf !== null && !(data && Array.isArray(data.lists));
+    if (!unreadable && data) {
+      const keys = data.lists.map((l, i) => entry(l && typeof l.name === 'string' ? l.name : '', l && l.list, i));
+      inUse = keys[data.inUse] || inUse;
+    }
+    return { entries, inUse, unreadable };
+  }
+
+  // Reads the shelf, the old layout moved to the new without loss: each
+  // list is written under its own key unless that key is there already
+  // (moved before, by an interrupted move or another tab, and perhaps
+  // changed since), and the old keys go only once every list is written.
+  // Where a write fails, the lists not moved are put on the shelf from the
+  // old keys, which stay. Gives whether every list was moved, and the id of
+  // the list the old layout had in use.
+  function readAndMove(storage) {
+    const { entries, inUse, unreadable } = oldEntries(storage);
+    let moved = 0;
+    try {
+      for (const [key, raw] of entries) {
+        if (storage.getItem(key) === null) storage.setItem(key, raw);
+        ++moved;
+      }
+      if (inUse && storage.getItem(kChosenKey) === null) storage.setItem(kChosenKey, inUse.slice(kListKey.length));
+      storage.removeItem(kOldKey);
+      if (!unreadable) storage.removeItem(kOldShelfKey);
+    } catch (e) {
+      // some lists stay in the old layout for now
+    }
+    readShelf(storage);
+    for (const [key, raw] of entries.slice(moved)) takeEntry(key, raw);
+    if (unreadable) {
+      state.damaged.push({ key: kOldShelfKey, why: 'not in the form this page wrote',
+        name: 'The lists kept by an earlier version' });
+    }
+    return { complete: moved === entries.length, oldChoice: inUse && inUse.slice(kListKey.length) };
+  }
+
+  // The list in use when the page opens: this tab's last choice, else the
+  // last chosen in any tab (or in the old layout), else the default commands.
+  function chosenBefore(storage, oldChoice) {
+    const candidates = [kept(() => window.sessionStorage.getItem(kChosenKey), null), storage.getItem(kChosenKey),
+      oldChoice];
+    const id = candidates.find((c) => c && entry(c));
+    return id === undefined ? 'default' : id;
+  }
+
+  function loadShelf() {
+    const complete = kept((storage) => {
+      const moved = readAndMove(storage);
+      state.inUse = chosenBefore(storage, moved.oldChoice);
+      return moved.complete;
+    }, false);
+    if (!complete) state.storageWorks = false;
+  }
+
+  // Writes one list; false when the browser keeps nothing.
+  function store(l) {
+    const raw = JSON.stringify({ name: l.name, list: toBase64(l.bytes), at: l.at });
+    return kept((storage) => {
+      storage.setItem(kListKey + l.id, raw);
+      return true;
+    }, false);
+  }
+
+  const unstore = (key) => kept((storage) => storage.removeItem(key));
+
+  function storeChoice(id) {
+    const value = id === 'default' ? '' : id;
+    kept((storage) => {
+      if (storage.getItem(kChosenKey) !== value) storage.setItem(kChosenKey, value);
+      window.sessionStorage.setItem(kChosenKey, value);
+    });
+  }
+
+  // Another tab changed the shelf: its lists are taken in. A list in use
+  // here that another tab deleted gives way to the default commands, and
+  // may be put back from here. Nothing is written back.
+  function changedElsewhere(e) {
+    let storage = null;
+    try {
+      storage = window.localStorage;
+    } catch (error) {
+      return;
+    }
+    if (e.storageArea !== storage) return;
+    if (e.key !== null && !e.key.startsWith(kListKey)) return;
+    const before = bytesInUse();
+    const inUse = entry(state.inUse);
+    if (e.key === null) readShelf(storage);
+    else takeEntry(e.key, e.newValue);
+    if (inUse && !entry(state.inUse)) {
+      state.deleted = inUse;
+      state.note = `“${inUse.name}” was deleted in another window.`;
+      state.inUse = 'default';
+    }
+    if (!state.started) return; // shown when the page starts
+    if (bytesInUse() !== before) listeners.forEach((f) => f(bytesInUse()));
+    show();
   }
 
   // --- The lists.
 
-  const entry = (id) => shelf.find((l) => l.id === id);
+  const entry = (id) => state.lists.find((l) => l.id === id);
 
   function bytesInUse() {
-    if (inUse === 'link') return fromLink;
-    return inUse === 'default' ? defaultBytes : entry(inUse).bytes;
+    if (state.inUse === 'link') return state.fromLink;
+    return state.inUse === 'default' ? state.served : entry(state.inUse).bytes;
   }
 
   function nameOf(id) {
@@ -119,33 +285,36 @@ window.TugList = (function () {
   // A name the shelf does not hold yet: `base`, or `base (2)` and so on.
   function freeName(base) {
     const name = base.trim().slice(0, kMaxNameLength) || 'List';
-    const taken = new Set(shelf.map((l) => l.name));
+    const taken = new Set(state.lists.map((l) => l.name));
     for (let n = 1; ; ++n) {
       const candidate = n === 1 ? name : `${name.slice(0, kMaxNameLength - 6)} (${n})`;
       if (!taken.has(candidate)) return candidate;
     }
   }
 
-  // A list put on the shelf, or null (with a note) when the shelf is full.
+  // An id no other tab makes: the time and a random part.
+  const newId = () => `n${Date.now().toString(36)}${Math.random().toString(36).slice(2, 10)}`;
+
+  // A list put on the shelf, last, and kept; null (with a note) when the
+  // shelf is full.
   function add(name, bytes) {
-    if (shelf.length >= kMaxLists) {
-      note = `The shelf holds at most ${kMaxLists} lists: delete one to make room.`;
+    if (state.lists.length >= kMaxLists) {
+      state.note = `The shelf holds at most ${kMaxLists} lists: delete one to make room.`;
       return null;
     }
-    const l = { id: nextId++, name: freeName(name), bytes };
-    shelf.push(l);
-    deleted = null;
+    const last = state.lists.reduce((at, l) => Math.max(at, l.at), 0);
+    const l = { id: newId(), name: freeName(name), bytes, at: Math.max(Date.now(), last + 1) };
+    state.lists.push(l);
+    state.deleted = null;
+    store(l);
     return l;
   }
 
   // The list in use becomes `id`; the program is told of its bytes.
   function choose(id) {
-    inUse = id;
+    state.inUse = id;
     linkOut.hidden = true; // a link shown there was to the list before
-    if (id !== 'link') {
-      shelfChoice = id;
-      saveShelf();
-    }
+    if (id !== 'link') storeChoice(id);
     listeners.forEach((f) => f(bytesInUse()));
     show();
   }
@@ -165,12 +334,32 @@ window.TugList = (function () {
     return label;
   }
 
+  // The box's children become `items` (as replaceChildren, which Chrome and
+  // Edge before 86 lack).
+  function setChildren(box, items) {
+    while (box.lastChild) box.lastChild.remove();
+    box.append(...items);
+  }
+
+  // What is said after the list's warnings: the damaged entries set aside,
+  // storage that keeps nothing, and the last change's note.
+  function shelfNotes() {
+    const damaged = state.damaged.map((d) => `“${d.name}” (${d.why})`);
+    return [
+      damaged.length === 0 ? '' : `${joinNames(damaged)} cannot be read from this browser's storage: set aside, ` +
+        `kept as stored until you delete ${damaged.length > 1 ? 'them' : 'it'}.`,
+      state.storageWorks ? '' : kStorageFails,
+      state.note,
+    ];
+  }
+
   function show() {
-    const ids = ['default', ...shelf.map((l) => l.id), ...(fromLink ? ['link'] : [])];
+    const { inUse, typing } = state;
+    const ids = ['default', ...state.lists.map((l) => l.id), ...(state.fromLink ? ['link'] : [])];
     const hadFocus = shelfBox.contains(document.activeElement);
-    if (shelfBox.dataset.ids !== ids.join()) {
-      shelfBox.replaceChildren(...ids.map(shelfItem));
-      shelfBox.dataset.ids = ids.join();
+    if (shelfBox.dataset.ids !== JSON.stringify(ids)) {
+      setChildren(shelfBox, ids.map(shelfItem));
+      shelfBox.dataset.ids = JSON.stringify(ids);
     }
     ids.forEach((id, i) => {
       const item = shelfBox.children[i];
@@ -184,14 +373,15 @@ window.TugList = (function () {
     const own = inUse !== 'default' && inUse !== 'link';
     if (typing !== nameField) nameField.value = nameOf(inUse);
     nameField.readOnly = !own;
-    if (typing !== text) text.value = b === null ? '' : decoder.decode(b);
+    if (typing !== text) text.value = b === null ? '' : shownText(b);
     $('delete-list').disabled = !own;
     $('export-list').disabled = b === null;
     $('copy-link').disabled = b === null;
     const renamed = nameInUse();
-    linkOffer.hidden = !offering || inUse !== 'link';
-    undoButton.hidden = deleted === null;
-    warnings.textContent = [...warningsFor(b), storageWorks ? '' : kStorageFails, note].filter(Boolean).join(' ');
+    linkOffer.hidden = !state.offering || inUse !== 'link';
+    undoButton.hidden = state.deleted === null;
+    damagedButton.hidden = state.damaged.length === 0;
+    warnings.textContent = [...warningsFor(b), ...shelfNotes()].filter(Boolean).join(' ');
     // The page lays out its controls, and the panel in the middle of the board, again.
     if (renamed || !panel.hidden) window.dispatchEvent(new Event('resize'));
   }
@@ -199,7 +389,7 @@ window.TugList = (function () {
   // The list in use, named beside the page's controls; true when the name
   // shown changed.
   function nameInUse() {
-    const name = nameOf(inUse);
+    const name = nameOf(state.inUse);
     const renamed = inUseLabel.textContent !== name;
     inUseLabel.textContent = name;
     inUseLabel.title = name;
@@ -208,7 +398,7 @@ window.TugList = (function () {
 
   // Said in the panel after the warnings until the next change.
   function say(words) {
-    note = words;
+    state.note = words;
     show();
   }
 
@@ -229,6 +419,9 @@ window.TugList = (function () {
     }
   }
 
+  // A file's bytes (Blob.arrayBuffer is missing from Chrome and Edge 75).
+  const readFile = (file) => (file.arrayBuffer ? file.arrayBuffer() : new Response(file).arrayBuffer());
+
   // Files become lists on the shelf, each named after its file, in the order
   // given; the first of them is used.
   function addFiles(files) {
@@ -240,40 +433,57 @@ window.TugList = (function () {
       refused.push(why);
       return null;
     };
-    const reads = files.map((file) => (file.size > kMaxListBytes
-      ? Promise.resolve(refuse(`${file.name} is over 16 KiB, too large for a command list.`))
-      : file.arrayBuffer().then((b) => new Uint8Array(b), () => refuse(`${file.name} could not be read.`))));
+    const tooLarge = (file) => refuse(`${file.name} is over 16 KiB, too large for a command list.`);
+    const reads = files.map((file) => (file.size > kMaxListBytes ? Promise.resolve(tooLarge(file))
+      : readFile(file).then((b) => (b.byteLength > kMaxListBytes ? tooLarge(file) : new Uint8Array(b)),
+        () => refuse(`${file.name} could not be read.`))));
     Promise.all(reads).then((read) => {
-      note = '';
+      state.note = '';
       const added = read.map((b, i) => (b === null ? null : add(files[i].name.replace(/\.txt$/i, ''), b)))
         .filter(Boolean);
-      const notes = [...refused, note].filter(Boolean);
+      const notes = [...refused, state.note].filter(Boolean);
       if (added.length > 0) choose(added[0].id);
       say(notes.join(' ') + (notes.length > 0 && added.length === 0 ? ' The list in use is unchanged.' : ''));
     });
   }
 
+  // The box's text, refused: the list's own text again, the caret where the
+  // refused change began.
+  function refuseTyped(size) {
+    const caret = Math.max(0, text.selectionEnd - (text.value.length - shownText(bytesInUse() || new Uint8Array(0)).length));
+    state.note = `A command list holds at most 16 KiB: this change would make it ${size} bytes, so it is not kept.`;
+    show();
+    text.setSelectionRange(caret, caret);
+  }
+
+  // The player's edit of the list in use: its bytes are the box's text from
+  // now on (lines ending in a line feed, in UTF-8).
   function typed() {
     const b = encoder.encode(text.value);
-    note = '';
-    typing = text;
-    if (inUse === 'link') {
-      fromLink = b;
-    } else if (inUse === 'default') {
+    if (b.length > kMaxListBytes) {
+      refuseTyped(b.length);
+      return;
+    }
+    state.note = '';
+    state.typing = text;
+    if (state.inUse === 'link') {
+      state.fromLink = b;
+    } else if (state.inUse === 'default') {
       // The default commands stay as served: typing over them makes a list of the player's own.
       const l = add('My commands', b);
       if (l === null) {
-        typing = null;
+        state.typing = null;
         show(); // the default commands shown again
         return;
       }
-      inUse = l.id;
-      shelfChoice = l.id;
+      state.inUse = l.id;
     } else {
-      entry(inUse).bytes = b;
+      const l = entry(state.inUse);
+      l.bytes = b;
+      store(l);
     }
-    choose(inUse);
-    typing = null;
+    choose(state.inUse);
+    state.typing = null;
   }
 
   function exportList() {
@@ -334,12 +544,30 @@ window.TugList = (function () {
         : 'The link is broken: its list is not valid base64url. The list in use is unchanged.');
       return;
     }
-    fromLink = found.bytes;
-    offering = true;
+    state.fromLink = found.bytes;
+    state.offering = true;
     linkName.value = freeName('From a link');
-    note = '';
+    state.note = '';
     choose('link');
   }
+
+  // The name typed in is kept at each key press; a name erased is kept as a
+  // real one (shown in the field once the player leaves it), so that a tab
+  // closed meanwhile leaves no list without a name.
+  function renamed() {
+    const l = entry(state.inUse);
+    if (!l) return;
+    const name = nameField.value.slice(0, kMaxNameLength);
+    l.name = name.trim() ? name : freeName('List');
+    store(l);
+    state.typing = nameField;
+    show();
+    state.typing = null;
+  }
+
+  // Only a drag that carries files is taken by the page; a drag of text
+  // works as it does on any page (dropped into the text box, say).
+  const carriesFiles = (e) => Boolean(e.dataTransfer) && Array.from(e.dataTransfer.types || []).includes('Files');
 
   openButton.addEventListener('click', (e) => {
     if (!panel.hidden) {
@@ -357,31 +585,16 @@ window.TugList = (function () {
     if (e.key === 'Escape') close(true);
   });
   shelfBox.addEventListener('change', (e) => {
-    const id = e.target.value;
-    note = '';
-    choose(id === 'default' || id === 'link' ? id : Number(id));
+    state.note = '';
+    choose(e.target.value);
   });
-  nameField.addEventListener('input', () => {
-    const l = entry(inUse);
-    if (!l) return;
-    l.name = nameField.value.slice(0, kMaxNameLength);
-    saveShelf();
-    typing = nameField;
-    show();
-    typing = null;
-  });
-  // A name left blank takes one.
-  nameField.addEventListener('change', () => {
-    const l = entry(inUse);
-    if (l && !l.name.trim()) l.name = freeName('List');
-    saveShelf();
-    show();
-  });
+  nameField.addEventListener('input', renamed);
+  nameField.addEventListener('change', () => show());
   text.addEventListener('input', typed);
   $('new-list').addEventListener('click', () => {
     const b = bytesInUse();
-    note = '';
-    const l = add(`${nameOf(inUse)} copy`, b === null ? new Uint8Array(0) : b.slice());
+    state.note = '';
+    const l = add(`${nameOf(state.inUse)} copy`, b === null ? new Uint8Array(0) : b.slice());
     if (l === null) {
       show();
       return;
@@ -391,39 +604,49 @@ window.TugList = (function () {
     nameField.select();
   });
   $('delete-list').addEventListener('click', () => {
-    const l = entry(inUse);
+    const l = entry(state.inUse);
     if (!l) return;
-    deleted = { entry: l, at: shelf.indexOf(l) };
-    shelf.splice(deleted.at, 1);
-    note = `“${l.name}” is deleted.`;
+    state.lists = state.lists.filter((other) => other !== l);
+    state.deleted = l;
+    unstore(kListKey + l.id);
+    state.note = `“${l.name}” is deleted.`;
     choose('default');
     undoButton.focus();
   });
   undoButton.addEventListener('click', () => {
-    if (!deleted || shelf.length >= kMaxLists) return;
-    shelf.splice(deleted.at, 0, deleted.entry);
-    const id = deleted.entry.id;
-    deleted = null;
-    note = '';
-    choose(id);
-    $(`shelf-${id}`).focus();
+    const l = state.deleted;
+    if (!l || state.lists.length >= kMaxLists) return;
+    state.lists.push(l);
+    state.lists.sort(byPlace);
+    store(l);
+    state.deleted = null;
+    state.note = '';
+    choose(l.id);
+    $(`shelf-${l.id}`).focus();
+  });
+  damagedButton.addEventListener('click', () => {
+    const names = state.damaged.map((d) => `“${d.name}”`);
+    state.damaged.forEach((d) => unstore(d.key));
+    state.damaged = [];
+    say(`${joinNames(names)} ${names.length > 1 ? 'are' : 'is'} deleted.`);
+    text.focus();
   });
   $('export-list').addEventListener('click', exportList);
   $('copy-link').addEventListener('click', copyLink);
   $('link-keep').addEventListener('click', () => {
-    note = '';
-    const l = fromLink && add(linkName.value || 'From a link', fromLink);
+    state.note = '';
+    const l = state.fromLink && add(linkName.value || 'From a link', state.fromLink);
     if (!l) {
       show();
       return;
     }
-    fromLink = null;
-    offering = false;
+    state.fromLink = null;
+    state.offering = false;
     choose(l.id);
     say(`Kept on the shelf as “${l.name}”.`);
   });
   $('link-dismiss').addEventListener('click', () => {
-    offering = false;
+    state.offering = false;
     show();
     text.focus();
   });
@@ -435,27 +658,32 @@ window.TugList = (function () {
     fileInput.value = '';
   });
   document.addEventListener('dragover', (e) => {
+    if (!carriesFiles(e)) return;
     e.preventDefault();
     document.body.classList.add('dropping');
   });
-  document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
+  for (const type of ['dragleave', 'dragend']) {
+    document.addEventListener(type, () => document.body.classList.remove('dropping'));
+  }
   document.addEventListener('drop', (e) => {
-    e.preventDefault();
     document.body.classList.remove('dropping');
+    if (!carriesFiles(e)) return;
+    e.preventDefault();
     addFiles(e.dataTransfer.files);
   });
+  window.addEventListener('storage', changedElsewhere);
 
   // The shelf is read, and the list in use named beside the controls, before
   // the page first lays them out: only the served list's bytes come later.
   loadShelf();
-  inUse = shelfChoice;
   nameInUse();
 
   return {
     // The served list is known: the shelf is shown, and a link's list, if the
     // address carries one, put in use.
     start(served) {
-      defaultBytes = served;
+      state.served = served;
+      state.started = true;
       show();
       openLink();
       listeners.forEach((f) => f(bytesInUse()));

@@ -365,6 +365,33 @@ export async function dropFiles(page, files) {
 // A file dropped on the board.
 export const dropFile = (page, name, bytes) => dropFiles(page, [[name, bytes]]);
 
+// The names on the shelf in order, the one in use, and the name beside the
+// page's controls.
+export const shelf = (page) => page.evaluate(() => {
+  const items = [...document.querySelectorAll('#shelf label')];
+  return {
+    names: items.map((l) => l.textContent),
+    chosen: items.filter((l) => l.querySelector('input').checked).map((l) => l.textContent).join(),
+    shown: document.getElementById('in-use').textContent,
+  };
+});
+
+// What the page keeps in local storage, as one text to compare.
+export const stored = (page) => page.evaluate(() => {
+  const keys = [];
+  for (let i = 0; i < localStorage.length; ++i) keys.push(localStorage.key(i));
+  return JSON.stringify(keys.filter((k) => k.startsWith('tugdice.')).sort().map((k) => [k, localStorage.getItem(k)]));
+});
+
+// Chooses a list by a click on its name on the shelf.
+export async function chooseList(page, name) {
+  await openCommands(page);
+  const id = await page.evaluate((n) => [...document.querySelectorAll('#shelf label')]
+    .find((l) => l.textContent === n).querySelector('input').id, name);
+  await page.click(`#${id}`);
+  await waitFor(page, (n) => document.getElementById('in-use').textContent === n, name);
+}
+
 // From the title: Enter, then a Roll; the board it shows is the replay
 // tool's frame for it (art from `workDir`) and moved as a roll moves it.
 export async function rollWorks(page, name, workDir) {

@@ -31,37 +31,17 @@ import {
   dropFile,
   dropFiles,
   reloadPage,
+  shelf,
+  stored,
+  chooseList,
 } from './helpers.mjs';
 
 before(setUp);
 after(tearDown);
 
-const kShelfKey = 'tugdice.shelf.1';
 const kMaxListBytes = 16 * 1024;
 
 const linkTo = (bytes) => `${baseUrl}#list=${Buffer.from(bytes).toString('base64url')}`;
-
-// The names on the shelf in order, the one in use, and the name beside the
-// page's controls.
-const shelf = (page) => page.evaluate(() => {
-  const items = [...document.querySelectorAll('#shelf label')];
-  return {
-    names: items.map((l) => l.textContent),
-    chosen: items.filter((l) => l.querySelector('input').checked).map((l) => l.textContent).join(),
-    shown: document.getElementById('in-use').textContent,
-  };
-});
-
-const stored = (page, key = kShelfKey) => page.evaluate((k) => localStorage.getItem(k), key);
-
-// Chooses a list by a click on its name on the shelf.
-async function chooseList(page, name) {
-  await openCommands(page);
-  const id = await page.evaluate((n) => [...document.querySelectorAll('#shelf label')]
-    .find((l) => l.textContent === n).querySelector('input').id, name);
-  await page.click(`#${id}`);
-  await waitFor(page, (n) => document.getElementById('in-use').textContent === n, name);
-}
 
 // A folder holding the served art with `list` as its list.txt, for the
 // replay tool; removed after `fn`.
@@ -189,15 +169,16 @@ describe('the shelf', () => {
     assert.deepEqual((await shelf(page)).names, ['Default commands', 'fits']);
 
     // The one list kept by the page before it had a shelf.
-    await page.evaluate((k) => {
-      localStorage.removeItem(k);
+    await page.evaluate(() => {
+      localStorage.clear();
       localStorage.setItem('tugdice.list', btoa('Old\nList\n'));
-    }, kShelfKey);
+    });
     await reloadPage(page);
     assert.deepEqual(await shelf(page), { names: ['Default commands', 'My commands'], chosen: 'My commands',
       shown: 'My commands' });
     assert.deepEqual(await programList(page), [...utf8('Old\nList\n')]);
-    assert.deepEqual([await stored(page, 'tugdice.list'), (await stored(page)) !== null], [null, true]);
+    assert.deepEqual(await page.evaluate(() => [localStorage.getItem('tugdice.list'),
+      Object.keys(localStorage).filter((k) => k.startsWith('tugdice.shelf.')).length]), [null, 1]);
     await closePage(page);
   });
 
@@ -317,7 +298,7 @@ describe('links that carry a list', () => {
     assert.deepEqual([shown.text, shown.markup, shown.hurt], [list.toString('utf8').replace(/\r/g, ''), 0, false]);
     assert.deepEqual(await shelf(page), { names: ['Default commands', 'From a link'], chosen: 'From a link',
       shown: 'From a link' });
-    assert.equal(await stored(page), null, 'nothing kept');
+    assert.equal(await stored(page), '[]', 'nothing kept');
     await page.click('#commands-done');
     await assertPlaysWith(page, list, 'shelf-board-from-link');
 

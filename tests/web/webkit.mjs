@@ -119,7 +119,7 @@ class Mouse {
   }
 
   act(actions) {
-    return this.page.session.send('POST', '/actions', {
+    return this.page.send('POST', '/actions', {
       actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
     });
   }
@@ -144,7 +144,7 @@ class Keyboard {
   constructor(page) { this.page = page; }
 
   act(actions) {
-    return this.page.session.send('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+    return this.page.send('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
   }
 
   press(key) {
@@ -208,8 +208,9 @@ class Touchscreen {
 }
 
 class WebKitPage {
-  constructor(session) {
+  constructor(session, handle) {
     this.session = session;
+    this.handle = handle; // the window's, which commands switch to first
     this.mouse = new Mouse(this);
     this.keyboard = new Keyboard(this);
     this.touchscreen = new Touchscreen(this);
@@ -220,23 +221,34 @@ class WebKitPage {
   // WebDriver reports no console messages nor failed requests.
   on() {}
 
+  // A command to this page's window.
+  async send(method, path, body) {
+    if (this.session.window !== this.handle) {
+      await this.session.send('POST', '/window', { handle: this.handle });
+      this.session.window = this.handle;
+    }
+    return this.session.send(method, path, body);
+  }
+
+  bringToFront() { return this.send('GET', '/window'); }
+
   async goto(url) {
-    await this.session.send('POST', '/url', { url });
-    this.address = await this.session.send('GET', '/url');
+    await this.send('POST', '/url', { url });
+    this.address = await this.send('GET', '/url');
   }
 
   async reload() {
-    await this.session.send('POST', '/refresh', {});
-    this.address = await this.session.send('GET', '/url');
+    await this.send('POST', '/refresh', {});
+    this.address = await this.send('GET', '/url');
   }
 
   // The address of the last page loaded (synchronous, as puppeteer's is).
   url() { return this.address; }
 
-  title() { return this.session.send('GET', '/title'); }
+  title() { return this.send('GET', '/title'); }
 
   async evaluate(fn, ...args) {
-    const result = await this.session.send('POST', '/execute/async', { script: evaluateScript(fn, args), args: [] });
+    const result = await this.send('POST', '/execute/async', { script: evaluateScript(fn, args), args: [] });
     if (result && result.error !== undefined) throw new Error(`evaluation failed: ${result.error}`);
     return result ? result.value : null;
   }
@@ -277,11 +289,11 @@ class WebKitPage {
   }
 
   async element(selector) {
-    const found = await this.session.send('POST', '/element', { using: 'css selector', value: selector });
+    const found = await this.send('POST', '/element', { using: 'css selector', value: selector });
     return Object.values(found)[0];
   }
 
-  async click(selector) { await this.session.send('POST', `/element/${await this.element(selector)}/click`, {}); }
+  async click(selector) { await this.send('POST', `/element/${await this.element(selector)}/click`, {}); }
 
   async focus(selector) {
     await this.evaluate((s) => document.querySelector(s).focus(), selector);
@@ -290,12 +302,12 @@ class WebKitPage {
   // A handle on an element that takes a file, as puppeteer's does.
   async $(selector) {
     const id = await this.element(selector);
-    return { uploadFile: (file) => this.session.send('POST', `/element/${id}/value`, { text: file }) };
+    return { uploadFile: (file) => this.send('POST', `/element/${id}/value`, { text: file }) };
   }
 
   // The page's window, or the part of it `clip` names, as PNG bytes.
   async screenshot({ clip = null, path = null } = {}) {
-    let bytes = Buffer.from(await this.session.send('GET', '/screenshot'), 'base64');
+    let bytes = Buffer.from(await this.send('GET', '/screenshot'), 'base64');
     if (clip) {
       const whole = PNG.sync.read(bytes);
       const part = new PNG({ width: Math.round(clip.width), height: Math.round(clip.height) });
@@ -313,7 +325,7 @@ class WebKitPage {
     const inner = () => this.evaluate(() => [innerWidth, innerHeight]);
     for (let tries = 0; tries < 3; ++tries) {
       const [cw, ch] = this.chrome || [0, 0];
-      const rect = await this.session.send('POST', '/window/rect', { width: width + cw, height: height + ch });
+      const rect = await this.send('POST', '/window/rect', { width: width + cw, height: height + ch });
       const [w, h] = await inner();
       if (w === width && h === height) return;
       this.chrome = [rect.width - w, rect.height - h];
@@ -321,8 +333,15 @@ class WebKitPage {
     assert.deepEqual(await inner(), [width, height], 'the page has the size asked for');
   }
 
+  // The first window stays, blank, for the next page; another one closes.
   async close() {
-    await this.goto('about:blank');
+    if (this.handle === this.session.first) {
+      await this.goto('about:blank');
+    } else {
+      await this.send('DELETE', '/window');
+      this.session.window = null;
+    }
+    this.session.pages.delete(this);
   }
 }
 
@@ -351,10 +370,19 @@ export async function launchWebKit({ env = {} } = {}) {
     });
     const session = new Session(url, made.sessionId);
     await session.send('POST', '/timeouts', { script: 120_000, pageLoad: 120_000 });
-    const page = new WebKitPage(session);
+    session.first = await session.send('GET', '/window');
+    session.window = session.first;
+    session.pages = new Set();
     return {
       engine: 'webkit',
-      newPage: async () => page,
+      // The first window, or, while a page shows in it, a window of its own.
+      async newPage() {
+        const inFirst = [...session.pages].some((p) => p.handle === session.first);
+        const handle = inFirst ? (await session.send('POST', '/window/new', { type: 'window' })).handle : session.first;
+        const page = new WebKitPage(session, handle);
+        session.pages.add(page);
+        return page;
+      },
       async close() {
         await session.send('DELETE', '').catch(() => {});
         stop();

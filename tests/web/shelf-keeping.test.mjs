@@ -1,0 +1,341 @@
+// How the shelf of command lists is kept: two tabs of one browser that
+// change it at once, entries in storage that cannot be read, the layout of
+// earlier versions moved to the new one, the 16 KiB limit in bytes, a list
+// shown as tugdice reads it and its bytes left as they are, drags that carry
+// text, a name erased, and an engine without replaceChildren.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import {
+  setUp, tearDown, shotDir, baseUrl, openPage, closePage, reloadPage, waitFor, needs, utf8,
+  openCommands, dropFile, dropFiles, chooseList, shelf, stored, listText, listInUse, programList, warningsShown,
+} from './helpers.mjs';
+
+before(setUp);
+after(tearDown);
+
+const kMaxListBytes = 16 * 1024;
+const kListKey = 'tugdice.shelf.2.';
+const kOldShelfKey = 'tugdice.shelf.1';
+
+const kArdennes = utf8('Hold the ford\nRaid the depot\n');
+const kBulge = utf8('Dig in\nWait\n');
+// Lines ended by a carriage return alone run together; a Latin-1 byte.
+const kJoined = Buffer.from('Hold\rMove\nRaid\xe9\r\nScreen\n', 'latin1');
+const kJoinedShown = 'HoldMove\nRaid\ufffd\nScreen\n';
+
+const base64 = (bytes) => Buffer.from(bytes).toString('base64');
+const entry = (name, bytes, at) => JSON.stringify({ name, list: base64(bytes), at });
+
+// Local storage set to `items` ({key: text}) and the page loaded again.
+async function reloadWith(page, items) {
+  await page.evaluate((items) => {
+    localStorage.clear();
+    for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);
+  }, items);
+  await reloadPage(page);
+}
+
+const storedItem = (page, key) => page.evaluate((k) => localStorage.getItem(k), key);
+const listKeys = (page) => page.evaluate((prefix) => Object.keys(localStorage).filter((k) => k.startsWith(prefix)).sort(),
+  kListKey);
+
+// The text box's new text, as a paste or a key press gives it.
+const typeOver = (page, value) => page.evaluate((v) => {
+  const box = document.getElementById('list-text');
+  box.value = v;
+  box.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertFromPaste' }));
+}, value);
+
+describe('two tabs', () => {
+  test('a list added, changed or deleted in one tab shows in the other, and neither overwrites the other\'s', async () => {
+    const one = await openPage();
+    const two = await openPage({ keepList: true });
+    const front = async (page) => { if (page.bringToFront) await page.bringToFront(); };
+    const names = ['Default commands', 'Default commands copy', 'Default commands copy (2)'];
+    for (const page of [one, two]) {
+      await front(page);
+      await openCommands(page);
+      await page.click('#new-list');
+    }
+    for (const page of [one, two]) {
+      await front(page);
+      await waitFor(page, (n) => document.querySelectorAll('#shelf label').length === n, names.length);
+      assert.deepEqual((await shelf(page)).names, names, 'both kept, each shown in both tabs');
+    }
+
+    // Typed in the second tab, a list changes in the first, where it is in
+    // use; a list with bytes the box would not keep stays as it was.
+    await dropFile(two, 'joined.txt', kJoined);
+    await chooseList(two, names[2]);
+    await front(one);
+    await chooseList(one, names[2]);
+    await front(two);
+    await typeOver(two, 'Feint north\n');
+    await front(one);
+    await waitFor(one, () => document.getElementById('list-text').value === 'Feint north\n');
+    assert.deepEqual(await programList(one), [...utf8('Feint north\n')], 'the program reads the change');
+    await chooseList(one, 'joined');
+    assert.deepEqual(await listInUse(one), [...kJoined], 'bytes no one edited are left as they are');
+
+    // Deleted in the second tab while in use in the first: the first uses
+    // the default commands, and may put the list back, for both.
+    await chooseList(one, names[2]);
+    await front(two);
+    await deleteInUse(two);
+    await front(one);
+    await waitFor(one, () => document.getElementById('in-use').textContent === 'Default commands');
+    assert.match(await warningsShown(one), /“Default commands copy \(2\)” was deleted in another window/);
+    await one.click('#undo-delete');
+    await front(two);
+    await waitFor(two, (n) => document.querySelectorAll('#shelf label').length === n, names.length + 1);
+
+    // Each tab keeps its own list in use over a reload.
+    await chooseList(two, 'joined');
+    await front(one);
+    await reloadPage(one);
+    assert.equal((await shelf(one)).chosen, names[2]);
+    assert.deepEqual((await shelf(one)).names, [...names, 'joined']);
+    await closePage(two);
+    await closePage(one);
+  });
+});
+
+async function deleteInUse(page) {
+  await openCommands(page);
+  await page.click('#delete-list');
+  await waitFor(page, () => document.getElementById('in-use').textContent === 'Default commands');
+}
+
+describe('entries that cannot be read', () => {
+  const good = { [`${kListKey}a`]: entry('Ardennes', kArdennes, 1), [`${kListKey}c`]: entry('Bulge', kBulge, 3) };
+  // Each: what is wrong, the damaged entry, and how the warning names it.
+  const kDamaged = [
+    ['not JSON', '{"name": "Kursk", "list": "SG9s', '“A list without a name” (not in the form this page writes)'],
+    ['commands not base64', entry('Kursk', kBulge, 2).replace(/"list":"[^"]*"/, '"list":"not base64!"'),
+      '“Kursk” (its commands are not base64)'],
+    ['over 16 KiB', entry('Kursk', Buffer.alloc(kMaxListBytes + 1, 0x41), 2), '“Kursk” (over 16 KiB)'],
+  ];
+  for (const [what, damaged, named] of kDamaged) {
+    test(`an entry ${what} is set aside and named, the others kept, nothing overwritten until deleted`, async () => {
+      const page = await openPage();
+      const key = `${kListKey}b`;
+      await reloadWith(page, { ...good, [key]: damaged, 'tugdice.chosen.2': 'c' });
+      assert.deepEqual(await shelf(page), { names: ['Default commands', 'Ardennes', 'Bulge'], chosen: 'Bulge',
+        shown: 'Bulge' });
+      const warning = `${named} cannot be read from this browser's storage`;
+      assert.ok((await warningsShown(page)).includes(warning), await warningsShown(page));
+      await typeOver(page, 'Dig in\nWait\nHold\n');
+      await chooseList(page, 'Ardennes');
+      assert.equal(await storedItem(page, key), damaged, 'kept as stored');
+      await page.click('#delete-damaged');
+      await waitFor(page, () => document.getElementById('delete-damaged').hidden);
+      assert.equal(await storedItem(page, key), null, 'deleted when the player asks');
+      assert.deepEqual(await listKeys(page), [`${kListKey}a`, `${kListKey}c`]);
+      assert.ok(!(await warningsShown(page)).includes(warning));
+      await closePage(page);
+    });
+  }
+});
+
+describe('the layout of earlier versions', () => {
+  const oldShelf = (lists, inUse) => JSON.stringify({ lists: lists.map(([name, bytes]) => ({ name,
+    list: typeof bytes === 'string' ? bytes : base64(bytes) })), inUse });
+
+  test('the old shelf is moved list by list, a damaged one set aside and named, a blank name made real', async () => {
+    const page = await openPage();
+    const old = oldShelf([['Ardennes', kArdennes], ['Kursk', '%%%'], ['  ', kJoined], ['Bulge', kBulge]], 3);
+    await reloadWith(page, { [kOldShelfKey]: old });
+    assert.deepEqual(await shelf(page), { names: ['Default commands', 'Ardennes', 'List', 'Bulge'], chosen: 'Bulge',
+      shown: 'Bulge' });
+    assert.match(await warningsShown(page), /“Kursk” \(its commands are not base64\) cannot be read/);
+    assert.equal(await storedItem(page, kOldShelfKey), null, 'the old key goes once all are moved');
+    assert.equal((await listKeys(page)).length, 4, 'the damaged list is moved too, as it was');
+    await chooseList(page, 'List');
+    assert.deepEqual(await listInUse(page), [...kJoined]);
+
+    // Moved again, as after a move cut short, or by two tabs at once: no
+    // list twice, and a list changed since keeps its change.
+    await chooseList(page, 'Ardennes');
+    await typeOver(page, 'Changed\n');
+    const moved = await stored(page);
+    await page.evaluate((k, v) => localStorage.setItem(k, v), kOldShelfKey, old);
+    await reloadPage(page);
+    assert.deepEqual((await shelf(page)).names, ['Default commands', 'Ardennes', 'List', 'Bulge']);
+    assert.equal(await stored(page), moved);
+    assert.deepEqual(await listInUse(page), [...utf8('Changed\n')]);
+
+    // An old shelf that cannot be read at all is set aside, under its key.
+    await reloadWith(page, { [kOldShelfKey]: '{"lists": [', 'tugdice.list': base64(kBulge) });
+    assert.deepEqual((await shelf(page)).names, ['Default commands', 'My commands']);
+    assert.match(await warningsShown(page), /“The lists kept by an earlier version” \(not in the form this page wrote\)/);
+    assert.equal(await storedItem(page, kOldShelfKey), '{"lists": [');
+    assert.equal(await storedItem(page, 'tugdice.list'), null);
+    await closePage(page);
+  });
+
+  test('a move cut short by full storage loses no list, and ends at the next load', needs('beforeLoad'), async () => {
+    const old = oldShelf([['Ardennes', kArdennes], ['Kursk', kJoined], ['Bulge', kBulge]], 1);
+    const page = await openPage();
+    await page.evaluate((k, v) => localStorage.setItem(k, v), kOldShelfKey, old);
+    await page.close();
+    // Room for one list more, then none.
+    const full = await openPage({ keepList: true, beforeLoad: () => {
+      const set = Storage.prototype.setItem;
+      let room = 1;
+      Storage.prototype.setItem = function (key, value) {
+        if (key.startsWith('tugdice.shelf.2.') && room-- <= 0) throw new DOMException('full', 'QuotaExceededError');
+        return set.call(this, key, value);
+      };
+    } });
+    assert.deepEqual(await shelf(full), { names: ['Default commands', 'Ardennes', 'Kursk', 'Bulge'], chosen: 'Kursk',
+      shown: 'Kursk' });
+    assert.deepEqual(await listInUse(full), [...kJoined]);
+    assert.equal(await storedItem(full, kOldShelfKey), old, 'the old key stays');
+    assert.equal((await listKeys(full)).length, 1);
+    await full.close();
+    const later = await openPage({ keepList: true });
+    assert.deepEqual(await shelf(later), { names: ['Default commands', 'Ardennes', 'Kursk', 'Bulge'], chosen: 'Kursk',
+      shown: 'Kursk' });
+    assert.deepEqual([await storedItem(later, kOldShelfKey), (await listKeys(later)).length], [null, 3]);
+    await closePage(later);
+  });
+});
+
+describe('what the box holds', () => {
+  test('a list is limited to 16 KiB in bytes as typed: 16,384 bytes of CJK are kept, one character more is refused', async () => {
+    const page = await openPage();
+    await dropFile(page, 'mine.txt', kArdennes);
+    const fits = `${'漢'.repeat(5461)}a`; // 16,384 bytes in UTF-8, a third of that in the box
+    await typeOver(page, fits);
+    assert.equal((await listInUse(page)).length, kMaxListBytes);
+    const kept = await stored(page);
+    await typeOver(page, `${fits}字`);
+    assert.match(await warningsShown(page), /at most 16 KiB: this change would make it 16387 bytes, so it is not kept/);
+    assert.equal(await listText(page), fits, 'the box shows the list again');
+    assert.equal((await listInUse(page)).length, kMaxListBytes);
+    assert.equal(await stored(page), kept);
+    await closePage(page);
+  });
+
+  test('the warnings look at each character once: distinct characters of a 16 KiB CJK list are not searched again and again', async () => {
+    const page = await openPage();
+    // How many array elements `includes` and `indexOf` pass over while the
+    // warnings are made for 5,461 distinct CJK characters.
+    const looked = await page.evaluate(() => {
+      const chars = Array.from({ length: 5461 }, (_, i) => String.fromCodePoint(0x4e00 + i)).join('');
+      const bytes = new TextEncoder().encode(chars);
+      let count = 0;
+      const real = { includes: Array.prototype.includes, indexOf: Array.prototype.indexOf };
+      for (const name of Object.keys(real)) {
+        Array.prototype[name] = function (...args) {
+          count += this.length;
+          return real[name].apply(this, args);
+        };
+      }
+      try {
+        TugList.warningsFor(bytes);
+      } finally {
+        Object.assign(Array.prototype, real);
+      }
+      return { count, bytes: bytes.length };
+    });
+    assert.ok(looked.count <= 4 * looked.bytes, `${looked.count} elements looked at for ${looked.bytes} bytes`);
+    await closePage(page);
+  });
+
+  test('lines joined by a lone carriage return: a warning, the box shows tugdice\'s lines, the bytes kept until edited', async () => {
+    const page = await openPage();
+    await dropFiles(page, [['joined.txt', kJoined], ['other.txt', kBulge]]);
+    assert.equal(await listText(page), kJoinedShown);
+    assert.match(await warningsShown(page), /carriage return alone: tugdice drops it, and the lines on either side run together/);
+    await page.screenshot({ path: path.join(shotDir, 'shelf-joined-lines.png') });
+    // Chosen again, reloaded: the same bytes.
+    await chooseList(page, 'other');
+    await chooseList(page, 'joined');
+    await reloadPage(page);
+    assert.deepEqual([await listInUse(page), await programList(page)], [[...kJoined], [...kJoined]]);
+    // Edited, the list is what the box shows.
+    await openCommands(page);
+    await page.focus('#list-text');
+    await page.evaluate(() => {
+      const box = document.getElementById('list-text');
+      box.setSelectionRange(box.value.length, box.value.length);
+    });
+    await page.keyboard.type('Wait\n');
+    await waitFor(page, () => TugList.bytes().length === 29);
+    assert.deepEqual(await listInUse(page), [...utf8(`${kJoinedShown}Wait\n`)]);
+    assert.doesNotMatch(await warningsShown(page), /carriage return/);
+    await closePage(page);
+  });
+});
+
+describe('the panel\'s small matters', () => {
+  test('only a drag that carries files is taken by the page; text dragged into the box is left to the box', async () => {
+    const page = await openPage();
+    await openCommands(page);
+    const dragged = await page.evaluate(() => {
+      const drag = (type, target, data) => {
+        const event = new DragEvent(type, { dataTransfer: data, bubbles: true, cancelable: true });
+        const taken = !target.dispatchEvent(event);
+        return { taken, outline: document.body.classList.contains('dropping') };
+      };
+      const text = new DataTransfer();
+      text.setData('text/plain', 'Flank them');
+      const files = new DataTransfer();
+      files.items.add(new File(['Flank them\n'], 'flank.txt'));
+      const box = document.getElementById('list-text');
+      const board = document.getElementById('screen');
+      return {
+        textOverBox: drag('dragover', box, text),
+        textDropped: drag('drop', box, text),
+        textOverBoard: drag('dragover', board, text),
+        filesOverBoard: drag('dragover', board, files),
+        filesOverBox: drag('dragover', box, files),
+      };
+    });
+    assert.deepEqual(dragged, {
+      textOverBox: { taken: false, outline: false },
+      textDropped: { taken: false, outline: false },
+      textOverBoard: { taken: false, outline: false },
+      filesOverBoard: { taken: true, outline: true },
+      filesOverBox: { taken: true, outline: true },
+    });
+    assert.deepEqual((await shelf(page)).names, ['Default commands'], 'text makes no list');
+    await closePage(page);
+  });
+
+  test('a name erased is kept as a real one, also when the tab is closed before the field is left', async () => {
+    const page = await openPage();
+    await dropFile(page, 'Ardennes.txt', kArdennes);
+    await openCommands(page);
+    await page.focus('#list-name');
+    await page.evaluate(() => document.getElementById('list-name').select());
+    await page.keyboard.press('Backspace');
+    await waitFor(page, () => document.getElementById('in-use').textContent === 'List');
+    assert.equal(await page.evaluate(() => document.getElementById('list-name').value), '', 'the field as typed');
+    await reloadPage(page);
+    assert.deepEqual(await shelf(page), { names: ['Default commands', 'List'], chosen: 'List', shown: 'List' });
+    await closePage(page);
+  });
+
+  test('without replaceChildren (Chrome and Edge 75 to 85) the panel shows, links and dropped files work', needs('beforeLoad'), async () => {
+    const page = await openPage({
+      url: `${baseUrl}#list=${Buffer.from(kArdennes).toString('base64url')}`,
+      beforeLoad: () => {
+        delete Element.prototype.replaceChildren;
+        delete Document.prototype.replaceChildren;
+        delete DocumentFragment.prototype.replaceChildren;
+        delete Blob.prototype.arrayBuffer;
+      },
+    });
+    await waitFor(page, () => !document.getElementById('commands').hidden);
+    assert.deepEqual(await shelf(page), { names: ['Default commands', 'From a link'], chosen: 'From a link',
+      shown: 'From a link' });
+    assert.deepEqual(await programList(page), [...kArdennes]);
+    await dropFile(page, 'Bulge.txt', kBulge);
+    assert.deepEqual((await shelf(page)).names, ['Default commands', 'Bulge', 'From a link']);
+    await closePage(page);
+  });
+});
+

@@ -39,14 +39,16 @@ window.TugListBytes = (function () {
     : `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}`);
 
   // The characters of the list that tugdice's font has no glyph for, each
-  // once, in the order they first come.
+  // once, in the order they first come (kept as code points: a Set of
+  // numbers is the cheapest to fill at every key press).
   function unshown(text) {
     const found = new Set();
-    for (const c of text) {
-      const code = c.codePointAt(0);
-      if (code !== 10 && code !== 13 && (code < 32 || code >= 127)) found.add(c);
+    for (let i = 0; i < text.length; ++i) {
+      const code = text.codePointAt(i);
+      if (code > 0xffff) ++i;
+      if (code !== 10 && code !== 13 && (code < 32 || code >= 127)) found.add(code);
     }
-    return [...found];
+    return Array.from(found, (code) => String.fromCodePoint(code));
   }
 
   // True when a carriage return (or a run of them) stands anywhere but
@@ -88,7 +90,13 @@ window.TugListBytes = (function () {
   // holds no carriage return of its own, so this is also the only way it
   // can show a list whose lines are joined by one. The characters are read as
   // UTF-8, as the player typed them.
-  const shownText = (b) => decoder.decode(b.filter((c) => c !== 13).map((c) => (c === 0 ? 10 : c)));
+  function shownText(b) {
+    if (b.indexOf(13) < 0 && b.indexOf(0) < 0) return decoder.decode(b);
+    const lines = new Uint8Array(b.length);
+    let n = 0;
+    for (const c of b) if (c !== 13) lines[n++] = c === 0 ? 10 : c;
+    return decoder.decode(lines.subarray(0, n));
+  }
 
   // --- Bytes as text: base64 for storage, base64url (RFC 4648 §5, no
   // padding) for links.

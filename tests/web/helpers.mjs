@@ -128,9 +128,13 @@ export async function newPage({ width = kWidth, height = kPageHeight, touch = fa
       await cdp.send('Storage.clearDataForOrigin', { origin: new URL(origin).origin, storageTypes: 'local_storage' });
       await cdp.detach();
     } else {
-      // Forgotten from a page of the same origin, before the page opens.
+      // Forgotten from a page of the same origin, before the page opens
+      // (WebKit's tab is the one before, with its session's list in use).
       await page.goto(new URL('art/list.txt', origin).href);
-      await page.evaluate(() => localStorage.clear());
+      await page.evaluate(() => {
+        localStorage.clear();
+        sessionStorage.clear();
+      });
     }
   }
   page.problems = [];

@@ -27,10 +27,12 @@ const kJoinedShown = 'HoldMove\nRaid\ufffd\nScreen\n';
 const base64 = (bytes) => Buffer.from(bytes).toString('base64');
 const entry = (name, bytes, at) => JSON.stringify({ name, list: base64(bytes), at });
 
-// Local storage set to `items` ({key: text}) and the page loaded again.
+// Local storage set to `items` ({key: text}), the tab's choice forgotten,
+// and the page loaded again.
 async function reloadWith(page, items) {
   await page.evaluate((items) => {
     localStorage.clear();
+    sessionStorage.clear();
     for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);
   }, items);
   await reloadPage(page);

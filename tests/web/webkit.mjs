@@ -378,8 +378,9 @@ export async function launchWebKit({ env = {} } = {}) {
       // The first window, or, while a page shows in it, a window of its own.
       async newPage() {
         const inFirst = [...session.pages].some((p) => p.handle === session.first);
-        const handle = inFirst ? (await session.send('POST', '/window/new', { type: 'window' })).handle : session.first;
-        const page = new WebKitPage(session, handle);
+        const first = new WebKitPage(session, session.first);
+        const handle = inFirst ? (await first.send('POST', '/window/new', { type: 'window' })).handle : session.first;
+        const page = inFirst ? new WebKitPage(session, handle) : first;
         session.pages.add(page);
         return page;
       },

@@ -127,6 +127,10 @@ describe('entries that cannot be read', () => {
         shown: 'Bulge' });
       const warning = `${named} cannot be read from this browser's storage`;
       assert.ok((await warningsShown(page)).includes(warning), await warningsShown(page));
+      if (what === kDamaged[1][0]) {
+        await openCommands(page);
+        await page.screenshot({ path: path.join(shotDir, 'shelf-damaged.png') });
+      }
       await typeOver(page, 'Dig in\nWait\nHold\n');
       await chooseList(page, 'Ardennes');
       assert.equal(await storedItem(page, key), damaged, 'kept as stored');

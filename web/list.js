@@ -170,7 +170,7 @@ window.TugList = (function () {
     const unreadable = oldShelf !== null && !(data && Array.isArray(data.lists));
     if (!unreadable && data) {
       const keys = data.lists.map((l, i) => entry(l && typeof l.name === 'string' ? l.name : '', l && l.list, i));
-      inUse = keys[data.inUse] || inUse;
+      if (Number.isInteger(data.inUse) && keys[data.inUse]) inUse = keys[data.inUse];
     }
     return { entries, inUse, unreadable };
   }
@@ -210,8 +210,8 @@ window.TugList = (function () {
   function chosenBefore(storage, oldChoice) {
     const candidates = [kept(() => window.sessionStorage.getItem(kChosenKey), null), storage.getItem(kChosenKey),
       oldChoice];
-    const id = candidates.find((c) => c && entry(c));
-    return id === undefined ? 'default' : id;
+    const id = candidates.find((c) => c === '' || (c && entry(c))); // '': the default commands
+    return id ? id : 'default';
   }
 
   function loadShelf() {

@@ -92,11 +92,15 @@ describe('two tabs', () => {
     await front(two);
     await waitFor(two, (n) => document.querySelectorAll('#shelf label').length === n, names.length + 1);
 
-    // Each tab keeps its own list in use over a reload.
+    // Each tab keeps its own list in use over a reload, the default
+    // commands too.
+    await front(one);
+    await chooseList(one, 'Default commands');
+    await front(two);
     await chooseList(two, 'joined');
     await front(one);
     await reloadPage(one);
-    assert.equal((await shelf(one)).chosen, names[2]);
+    assert.equal((await shelf(one)).chosen, 'Default commands');
     assert.deepEqual((await shelf(one)).names, [...names, 'joined']);
     await closePage(two);
     await closePage(one);

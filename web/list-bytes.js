@@ -18,7 +18,7 @@ window.TugListBytes = (function () {
     ['GIF', [0x47, 0x49, 0x46, 0x38]],
     ['WebP', [0x52, 0x49, 0x46, 0x46, null, null, null, null, 0x57, 0x45, 0x42, 0x50]],
   ];
-  const kControlNames = { 9: 'tab', 11: 'vertical tab', 12: 'form feed', 127: 'delete' };
+  const kControlNames = { 9: 'tab', 11: 'vertical tab', 12: 'form feed' };
   const decoder = new TextDecoder('utf-8');
 
   // --- What tugdice will make of a list.
@@ -46,7 +46,7 @@ window.TugListBytes = (function () {
     for (let i = 0; i < text.length; ++i) {
       const code = text.codePointAt(i);
       if (code > 0xffff) ++i;
-      if (code !== 10 && code !== 13 && (code < 32 || code >= 127)) found.add(code);
+      if (code !== 10 && code !== 13 && (code < 32 || code > 127)) found.add(code);
     }
     return Array.from(found, (code) => String.fromCodePoint(code));
   }

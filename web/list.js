@@ -8,7 +8,9 @@
 // page is played at once and kept on the shelf only if the player says so.
 // The panel warns of what tugdice will make of a list, but takes any list: a
 // character it cannot show, an empty list, a file that is not text
-// (list-bytes.js reads a list's bytes for that, and encodes them).
+// (list-bytes.js reads a list's bytes for that, and encodes them). The
+// page's tabs share the shelf, each with a list in use of its own; a list's
+// bytes are kept as they came until the player edits that list.
 'use strict';
 
 window.TugList = (function () {

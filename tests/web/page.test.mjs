@@ -658,6 +658,7 @@ describe('the page at the table', () => {
     ['a JPEG picture', Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0, 16, 0x4a, 0x46]), /^This is a JPEG picture, not text/],
     ['NUL bytes', utf8('Hold\0fast\n'), /^This is not plain text: it holds NUL bytes/],
     ['plain commands', utf8('Hold\r\nMove\r\n'), /^$/],
+    ['code 127, which the font draws', utf8('Hold\x7f\n'), /^$/],
   ];
   test('the panel warns of a list tugdice cannot show whole, and uses it all the same', async () => {
     const page = await openPage();

@@ -345,9 +345,11 @@ class WebKitPage {
   }
 }
 
-// The browser: one MiniBrowser under WebKitWebDriver and one window, whose
-// page is every page a test opens (one at a time). `env` is added to the
-// browser's environment (JSC_useWasmSIMD=0, say, for an engine without SIMD).
+// The browser: one MiniBrowser under WebKitWebDriver. Its first window holds
+// every page a test opens, one after another; a page opened while another
+// shows there gets a window of its own (two tabs of one browser), closed
+// with it. `env` is added to the browser's environment (JSC_useWasmSIMD=0,
+// say, for an engine without SIMD).
 export async function launchWebKit({ env = {} } = {}) {
   const xvfb = await startXvfb();
   const port = await freePort();

@@ -171,7 +171,8 @@ window.TugList = (function () {
     }
     const unreadable = oldShelf !== null && !(data && Array.isArray(data.lists));
     if (!unreadable && data) {
-      const keys = data.lists.map((l, i) => entry(l && typeof l.name === 'string' ? l.name : '', l && l.list, i));
+      const oldName = (l) => (l && typeof l.name === 'string' && l.name.trim() ? l.name : 'List');
+      const keys = data.lists.map((l, i) => entry(oldName(l), l && l.list, i));
       if (Number.isInteger(data.inUse) && keys[data.inUse]) inUse = keys[data.inUse];
     }
     return { entries, inUse, unreadable };

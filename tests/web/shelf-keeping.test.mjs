@@ -161,6 +161,7 @@ describe('the layout of earlier versions', () => {
     assert.match(await warningsShown(page), /“Kursk” \(its commands are not base64\) cannot be read/);
     assert.equal(await storedItem(page, kOldShelfKey), null, 'the old key goes once all are moved');
     assert.equal((await listKeys(page)).length, 4, 'the damaged list is moved too, as it was');
+    assert.ok((await stored(page)).includes('{\\"name\\":\\"List\\"'), 'the blank name is kept as a real one');
     await chooseList(page, 'List');
     assert.deepEqual(await listInUse(page), [...kJoined]);
 

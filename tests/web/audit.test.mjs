@@ -62,7 +62,11 @@ const kStates = [
     },
   },
   { name: 'too old', program: wasm(kNotCompiling), reach: message('too-old') },
-  { name: 'no network', program: (r) => r.writeHead(503, { 'Content-Type': 'text/html' }).end('<h1>busy</h1>'), reach: message('no-network') },
+  {
+    name: 'no network',
+    program: (r) => r.writeHead(503, { 'Content-Type': 'text/html' }).end('<h1>busy</h1>'),
+    reach: message('no-network'),
+  },
   // Taken, never answered: said after some seconds, the page still loading.
   { name: 'still fetching', program: () => {}, reach: message('loading') },
   { name: 'stopped', program: wasm(kNotLinking), reach: message('failed') },

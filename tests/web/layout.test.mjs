@@ -204,7 +204,10 @@ if (window.PerformanceObserver && (PerformanceObserver.supportedEntryTypes || []
 }
 (function frame() {
   if (document.getElementById('commands')) {
-    const box = (id) => { const r = document.getElementById(id).getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; };
+    const box = (id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return [r.left, r.top, r.width, r.height];
+    };
     const seen = JSON.stringify({ controls: getComputedStyle(document.getElementById('controls')).visibility === 'visible',
       beside: document.body.classList.contains('beside'), stage: box('stage'), screen: box('screen') });
     if (probe.frames[probe.frames.length - 1] !== seen) probe.frames.push(seen);

@@ -92,6 +92,7 @@
 
   // Full screen for an element: by the standard names, or where only WebKit's
   // prefixed names exist (iPad Safari), by those; not at all on iPhone Safari.
+  /* eslint-disable compat/compat -- feature-tested: WebKit's prefixed names where these are missing */
   const fullscreen = document.fullscreenEnabled || !document.webkitFullscreenEnabled ? {
     enabled: Boolean(document.fullscreenEnabled),
     element: () => document.fullscreenElement,
@@ -105,11 +106,13 @@
     exit: () => new Promise((resolve) => resolve(document.webkitExitFullscreen())),
     change: 'webkitfullscreenchange',
   };
+  /* eslint-enable compat/compat */
 
   // --- Layout: the controls below the board or beside it, whichever leaves
-  // the board larger; the board as large as what is left allows, aspect kept;
-  // the commands panel over the board.
-  const fit = (width, height) => Math.max(0, Math.min(width / kWidth, height / kHeight));
+  // the board larger (index.html chooses, before the first paint); the board
+  // as large as what is left allows, aspect kept; the commands panel over the
+  // board.
+  const { fit, arrange } = window.tugdiceLayout;
 
   // Shown smaller than 1:1 in device pixels, the board is drawn into `view`,
   // a canvas of the shown size in device pixels laid over the program's, with
@@ -156,15 +159,7 @@
 
   function layout() {
     const full = Boolean(fullscreen.element());
-    // The window less what the page keeps clear of a notch and a home bar.
-    const pad = getComputedStyle(document.body);
-    const w = window.innerWidth - (full ? 0 : parseFloat(pad.paddingLeft) + parseFloat(pad.paddingRight));
-    const h = window.innerHeight - (full ? 0 : parseFloat(pad.paddingTop) + parseFloat(pad.paddingBottom));
-    document.body.classList.remove('beside');
-    const below = fit(w, h - controls.offsetHeight);
-    document.body.classList.add('beside');
-    const beside = fit(w - controls.offsetWidth, h);
-    document.body.classList.toggle('beside', beside > below);
+    const [w, h] = arrange(full);
     const box = stage.getBoundingClientRect();
     laidOutFor = sizesSeen(box);
     const scale = full ? fit(w, h) : fit(box.width, box.height);

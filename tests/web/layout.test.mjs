@@ -25,6 +25,11 @@ import {
   decodePng,
   titleFrame,
   assertSamePixels,
+  webDir,
+  newPage,
+  titleShown,
+  serveWith,
+  needs,
 } from './helpers.mjs';
 
 before(setUp);
@@ -178,6 +183,98 @@ describe('the board in the window', () => {
       assert.equal(blurred, 0, 'every board pixel a sharp square');
       assertSamePixels(sampled, titleFrame(), `the title at ${scale}:1`);
       await closePage(page);
+    });
+  }
+});
+
+// --- Laid out before the first paint.
+
+// Put first in the page's head: the layout of every frame from the first one
+// the whole page is in (whether the controls show and stand beside the
+// board, the stage's box, the canvas's box), each change once, and the layout shifts
+// the engine reports, where it reports them; it asks for `painted` in the
+// frame after the first, which has then been painted.
+const kProbe = `<script>
+window.probe = { frames: [], shifts: null, asked: false };
+if (window.PerformanceObserver && (PerformanceObserver.supportedEntryTypes || []).includes('layout-shift')) {
+  probe.shifts = [];
+  new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) if (!e.hadRecentInput) probe.shifts.push(e.value);
+  }).observe({ type: 'layout-shift', buffered: true });
+}
+(function frame() {
+  if (document.getElementById('commands')) {
+    const box = (id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return [r.left, r.top, r.width, r.height];
+    };
+    const seen = JSON.stringify({ controls: getComputedStyle(document.getElementById('controls')).visibility === 'visible',
+      beside: document.body.classList.contains('beside'), stage: box('stage'), screen: box('screen') });
+    if (probe.frames[probe.frames.length - 1] !== seen) probe.frames.push(seen);
+    if (!probe.asked) requestAnimationFrame(() => fetch('painted'));
+    probe.asked = true;
+  }
+  if (probe.frames.length < 50) requestAnimationFrame(frame);
+})();
+</script>`;
+
+// The page in a window of this size, its script (and the program's after
+// it) held back until the page has painted: the first paint shows the page
+// as its own markup and style have it, as on a slow network. Resolves to
+// the probe's frames and shifts once the title shows.
+async function firstFrames(width, height) {
+  let painted;
+  const paint = new Promise((resolve) => { painted = resolve; });
+  const file = (name) => fs.readFileSync(path.join(webDir, name), 'utf8');
+  const server = await serveWith((name, response) => {
+    if (name === 'painted') {
+      painted();
+      response.writeHead(200, { 'Content-Type': 'text/plain' }).end('seen');
+    } else if (name === 'index.html') {
+      response.writeHead(200, { 'Content-Type': 'text/html' }).end(file(name).replace('<head>\n', `<head>\n${kProbe}\n`));
+    } else if (name === 'page.js') {
+      paint.then(() => response.writeHead(200, { 'Content-Type': 'text/javascript' }).end(file(name)));
+    } else {
+      return false;
+    }
+    return true;
+  });
+  try {
+    const page = await newPage({ width, height, origin: server.url });
+    await page.goto(server.url);
+    await titleShown(page);
+    await waitFrames(page, 2);
+    const probe = await page.evaluate(() => window.probe);
+    await page.screenshot({ path: path.join(shotDir, `first-layout-${width}x${height}.png`) });
+    await closePage(page);
+    return { frames: probe.frames.map((f) => JSON.parse(f)), shifts: probe.shifts };
+  } finally {
+    await server.stop();
+  }
+}
+
+describe('the board never moves once shown', () => {
+  // Wide, the controls beside the board; at 1024 x 768, below it; a phone
+  // held sideways, beside.
+  for (const [width, height] of [[1920, 1080], [1350, 940], [1024, 768], [844, 390]]) {
+    test(`${width} x ${height}: the controls and the board show where they end from the first frame that shows them`, async () => {
+      const { frames } = await firstFrames(width, height);
+      const last = frames[frames.length - 1];
+      const seen = JSON.stringify(frames);
+      const controlsShown = frames.filter((f) => f.controls);
+      assert.ok(controlsShown.every((f) => f.beside === last.beside && f.stage.join() === last.stage.join()),
+        `the controls and the stage: ${seen}`);
+      const boardShown = frames.filter((f) => f.screen[2] > 0 && f.screen[3] > 0);
+      assert.ok(boardShown.every((f) => f.screen.join() === last.screen.join()), `the board: ${seen}`);
+      assert.ok(last.controls && boardShown.length > 0, `both shown in the end: ${seen}`);
+    });
+
+    test(`${width} x ${height}: the cumulative layout shift is at most 0.01`, needs('layoutShift'), async () => {
+      const { shifts } = await firstFrames(width, height);
+      assert.notEqual(shifts, null, 'the engine reports layout shifts');
+      const sum = shifts.reduce((a, b) => a + b, 0);
+      console.log(`${width} x ${height}: cumulative layout shift ${sum.toFixed(4)} (${shifts.length} shifts)`);
+      assert.ok(sum <= 0.01, `cumulative layout shift ${sum}`);
     });
   }
 });

@@ -33,6 +33,9 @@ window.TugHandover = (function () {
   const kTooLong = (n) => `This list's link is too long for a code (${n.toLocaleString('en')} characters; a code holds ` +
     `${kMaxCodeBytes.toLocaleString('en')}). Copy link or Export hand it over all the same.`;
   const kTooLarge = 'This list is over 16 KiB, too large for a link or a code. Export hands it over all the same.';
+  // A link to a page opened from a file names a file of this computer.
+  const kFromDisk = ' This page was opened from a file, so its link opens only on this computer: ' +
+    'a served copy of the page gives a code for other devices.';
   const kNoLibrary = 'The code could not be made: the page could not fetch its QR code maker (qrcode.js). ' +
     'Copy link or Export hand the list over all the same.';
 
@@ -178,7 +181,8 @@ window.TugHandover = (function () {
     const { name, link, qr, why } = handedOver();
     const before = [panel.offsetWidth, panel.offsetHeight].join();
     codeCanvas.hidden = !qr;
-    const note = qr ? `“${name}”: point a phone's camera at the code to open this list there.` : why;
+    const note = !qr ? why : `“${name}”: point a phone's camera at the code to open this list there.` +
+      (location.protocol === 'file:' ? kFromDisk : '');
     if (codeNote.textContent !== note) codeNote.textContent = note;
     if (qr) {
       const modules = qr.getModuleCount() + 2 * kQuietModules;

@@ -212,12 +212,13 @@ describe('the code to scan', () => {
     await closePage(page);
   });
 
-  test('the one-file page opened from disk has the code maker inside, and its code reads as its link', async () => {
+  test('the one-file page opened from disk has the code maker inside; its code reads as its link, which it says opens only there', async () => {
     const page = await openPage({ url: pathToFileURL(path.join(webDir, 'tugdice.html')).href });
     await showCode(page);
     const seen = await codeOnScreen(page, 'handover-from-disk');
     assert.equal(seen.text, linkTo(kDefaultList, pathToFileURL(path.join(webDir, 'tugdice.html')).href));
     assert.equal(await page.evaluate(() => document.querySelector('script[src="qrcode.js"]')), null, 'nothing fetched');
+    assert.match(await page.evaluate(() => document.getElementById('code-note').textContent), /opens only on this computer/);
     await closePage(page);
   });
 });

@@ -36,6 +36,9 @@ window.TugHandover = (function () {
   // A link to a page opened from a file names a file of this computer.
   const kFromDisk = ' This page was opened from a file, so its link opens only on this computer: ' +
     'a served copy of the page gives a code for other devices.';
+  // A print from the browser's menu while the page has no QR code maker.
+  const kNoCodeYet = 'The page has not fetched its QR code maker (qrcode.js): Print card, in Your commands, ' +
+    'fetches it and prints the code too.';
   const kNoLibrary = 'The code could not be made: the page could not fetch its QR code maker (qrcode.js). ' +
     'Copy link or Export hand the list over all the same.';
 
@@ -100,8 +103,8 @@ window.TugHandover = (function () {
     return library;
   }
 
-  // The code for a link, or null when the link is too long for one; only once
-  // qrcode.js is there.
+  // The code for a link, or null when the link is too long for one (once
+  // qrcode.js is there).
   function codeFor(link) {
     if (made.link === link) return made.qr;
     let qr = null;
@@ -134,10 +137,12 @@ window.TugHandover = (function () {
   }
 
   // What the list in use hands over: {name, bytes, link, qr, why}, `why`
-  // saying why there is no code when there is none.
-  function handedOver() {
+  // saying why there is no code when there is none (`noLibrary` when
+  // qrcode.js is not there).
+  function handedOver(noLibrary = kNoLibrary) {
     const list = TugList.handedOver();
     if (list.link === null) return { ...list, qr: null, why: list.bytes === null ? '' : kTooLarge };
+    if (!window.qrcode) return { ...list, qr: null, why: noLibrary };
     const qr = codeFor(list.link);
     return { ...list, qr, why: qr ? '' : kTooLong(list.link.length) };
   }
@@ -153,9 +158,10 @@ window.TugHandover = (function () {
     const ratio = window.devicePixelRatio || 1;
     codeCanvas.style.width = codeCanvas.style.height = '0';
     const other = panel.offsetHeight - shelfArea.offsetHeight;
-    const noteHeight = codeNote.offsetHeight + parseFloat(getComputedStyle(codeView).rowGap || 0);
-    const roomHeight = stage.getBoundingClientRect().height - other - noteHeight;
-    const roomWidth = shelfArea.clientWidth - shelfBox.offsetWidth - parseFloat(getComputedStyle(shelfArea).columnGap || 0);
+    // (An engine without gaps in flex boxes says "normal".)
+    const gap = (element, which) => parseFloat(getComputedStyle(element)[which]) || 0;
+    const roomHeight = stage.getBoundingClientRect().height - other - codeNote.offsetHeight - gap(codeView, 'rowGap');
+    const roomWidth = shelfArea.clientWidth - shelfBox.offsetWidth - gap(shelfArea, 'columnGap');
     const fits = Math.max(kMinModulePx, Math.min(kMaxModulePx, Math.floor(Math.min(roomHeight, roomWidth) / modules)));
     for (let css = fits; css >= kMinModulePx; --css) if (Number.isInteger(css * ratio)) return css;
     return fits;
@@ -252,8 +258,8 @@ window.TugHandover = (function () {
     return chars.length > kMaxCardChars ? `${chars.slice(0, kMaxCardChars - 1).join('')}…` : text;
   }
 
-  function fillCard() {
-    const { name, bytes, qr, why } = handedOver();
+  function fillCard(noLibrary) {
+    const { name, bytes, qr, why } = handedOver(noLibrary);
     card.name.textContent = name;
     tenCommands(bytes).forEach((command, i) => {
       card.cells[i].textContent = printable(command);
@@ -298,8 +304,8 @@ window.TugHandover = (function () {
   // The card follows the list for a print from the browser's menu too (with
   // its code once qrcode.js is there).
   window.addEventListener('beforeprint', () => {
-    if (window.qrcode) fillCard();
-    else loadLibrary().catch(() => {});
+    fillCard(kNoCodeYet);
+    loadLibrary().catch(() => {});
   });
   // While the code shows, Escape and Done close it, before they would close
   // the panel: these listeners, on the way down to the key or the button,

@@ -223,6 +223,18 @@ describe('the code to scan', () => {
   });
 });
 
+// The text of a PDF file, and of the page as Chromium prints it.
+const pdfText = (file) => execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+async function printedText(page) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-print-'));
+  try {
+    fs.writeFileSync(path.join(folder, 'page.pdf'), await page.pdf({ format: 'A4' }));
+    return pdfText(path.join(folder, 'page.pdf'));
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
 describe('the card and the share sheet', () => {
   // The ten commands the card shows for a list, each as tugdice reads it.
   const kCommands = [
@@ -251,6 +263,12 @@ describe('the card and the share sheet', () => {
 
   test('Print card prints one page: the list\'s name, its ten commands and a code that reads as the link', needs('cdp'), async () => {
     const page = await openPage();
+    // Printed from the browser's menu before the panel first opened: the
+    // list, and where its code comes from.
+    const menuPrint = (await printedText(page)).replace(/\s+/g, ' ');
+    for (const command of kDefaultList.toString('utf8').trim().split('\n')) assert.ok(menuPrint.includes(command), command);
+    assert.match(menuPrint, /Default commands.*Print card, in Your commands, fetches it/);
+
     const list = utf8('Hold the ford\r\nRaid the depot — à l’aube\nDig in\0Screen the left\n');
     await dropFile(page, 'Ardennes, 1944.txt', list);
     await page.evaluate(() => {
@@ -270,7 +288,7 @@ describe('the card and the share sheet', () => {
       const picture = path.join(folder, pages[0]);
       fs.copyFileSync(picture, path.join(shotDir, 'handover-card.png'));
       assert.equal(scan(picture), linkTo(list), 'the code reads as the link');
-      const text = execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' });
+      const text = pdfText(pdf);
       for (const command of ['Hold the ford', 'Raid the depot — à l’aube', 'Dig in', 'Screen the left']) {
         assert.ok(text.includes(command), `the card shows ${command}:\n${text}`);
       }

@@ -1,8 +1,9 @@
 # The web build (emcmake): tugdice compiled to WebAssembly, and the page around
 # it, gathered in TUGDICE_WEB_DIR as a folder any static web server can serve:
 # index.html, its scripts and style, its manifest, icons and service worker,
-# tugdice.js, tugdice.wasm and art/; and beside them tugdice.html, the same
-# page in one file that opens from disk.
+# tugdice.js, tugdice.wasm, qrcode.js (the QR code maker, from the npm
+# registry) and art/; and beside them tugdice.html, the same page in one
+# file that opens from disk.
 #
 # The program is built twice, in two configurations writing into the same
 # folder: with WebAssembly SIMD (TUGDICE_WASM_SIMD, the default) as
@@ -54,7 +55,8 @@ endif()
 
 # The page, its icons (drawn by make-icon --web) and the default art beside
 # the program, copied again when changed.
-set(page_files web/index.html web/page.js web/list-bytes.js web/list.js web/page.css web/manifest.webmanifest
+set(page_files web/index.html web/page.js web/list-bytes.js web/list.js web/handover.js web/page.css
+  web/manifest.webmanifest
   web/icons/icon-32.png web/icons/icon-192.png web/icons/icon-512.png web/icons/icon-maskable-512.png
   web/icons/apple-touch-icon.png
   art/blank.PNG art/draw.PNG art/arrow.PNG art/list.txt)
@@ -69,12 +71,18 @@ endforeach()
 add_custom_target(web-page DEPENDS ${page_outputs})
 add_dependencies(tugdice web-page)
 
-# The service worker with the build's version, and the one-file page: made
-# anew whenever the program or a file of the page changes.
+# The page's libraries from the npm registry (web/package.json; `npm ci` in
+# web/ installs them, scripts/build-web does), which pack.mjs copies beside
+# the page.
+set(page_libraries web/node_modules/qrcode-generator/dist/qrcode.js)
+list(TRANSFORM page_libraries PREPEND ${PROJECT_SOURCE_DIR}/)
+
+# The libraries, the service worker with the build's version, and the
+# one-file page: made anew whenever the program or a file of the page changes.
 find_program(NODE node REQUIRED)
-add_custom_command(OUTPUT ${TUGDICE_WEB_DIR}/sw.js ${TUGDICE_WEB_DIR}/tugdice.html
+add_custom_command(OUTPUT ${TUGDICE_WEB_DIR}/sw.js ${TUGDICE_WEB_DIR}/tugdice.html ${TUGDICE_WEB_DIR}/qrcode.js
   COMMAND ${NODE} ${PROJECT_SOURCE_DIR}/web/pack.mjs ${PROJECT_SOURCE_DIR}/web ${TUGDICE_WEB_DIR}
-  DEPENDS tugdice ${page_outputs} ${PROJECT_SOURCE_DIR}/web/pack.mjs ${PROJECT_SOURCE_DIR}/web/sw.js
+  DEPENDS tugdice ${page_outputs} ${page_libraries} ${PROJECT_SOURCE_DIR}/web/pack.mjs ${PROJECT_SOURCE_DIR}/web/sw.js
     ${TUGDICE_WEB_DIR}/tugdice.js ${TUGDICE_WEB_DIR}/tugdice-nosimd.wasm
   VERBATIM)
-add_custom_target(web ALL DEPENDS ${TUGDICE_WEB_DIR}/sw.js ${TUGDICE_WEB_DIR}/tugdice.html)
+add_custom_target(web ALL DEPENDS ${TUGDICE_WEB_DIR}/sw.js ${TUGDICE_WEB_DIR}/tugdice.html ${TUGDICE_WEB_DIR}/qrcode.js)

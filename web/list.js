@@ -693,6 +693,12 @@ window.TugList = (function () {
       window.addEventListener('hashchange', openLink);
     },
     bytes: bytesInUse,
+    // The list in use as it is handed over: its name, bytes and link (null
+    // without a list, or for one too large for a link).
+    handedOver() {
+      const b = bytesInUse();
+      return { name: nameOf(inUse), bytes: b, link: b === null || b.length > kMaxListBytes ? null : linkTo(b) };
+    },
     // f(bytes) is called whenever the list in use changes.
     onChange: (f) => listeners.push(f),
     // Said in the panel after the warnings.

@@ -1,4 +1,6 @@
 // Finishes the page's folder once the program is built:
+//  - the page's libraries from the npm registry, copied from web/node_modules
+//    (`npm ci` in web/ installs them);
 //  - sw.js, from web/sw.js with the build's version written in: a digest of
 //    every file it keeps, so that any change to them makes a new version;
 //  - tugdice.html, the whole page in one file that works opened from disk:
@@ -19,6 +21,18 @@ const read = (name) => fs.readFileSync(path.join(outDir, name));
 const kArt = ['blank.PNG', 'draw.PNG', 'arrow.PNG', 'list.txt'];
 // The program built with WebAssembly SIMD, and without it for older engines.
 const kBuilds = ['tugdice.wasm', 'tugdice-nosimd.wasm'];
+// The page's scripts, in the order they run.
+const kScripts = ['list-bytes.js', 'list.js', 'page.js', 'tugdice.js', 'handover.js'];
+// Each library: where npm puts it, and its name in the folder. The served
+// page fetches it when it is first needed; the one-file page has it inline.
+const kLibraries = [['node_modules/qrcode-generator/dist/qrcode.js', 'qrcode.js']];
+
+// --- The libraries.
+for (const [from, to] of kLibraries) {
+  const source = path.join(sourceDir, from);
+  if (!fs.existsSync(source)) throw new Error(`${source} is missing: run npm ci in ${sourceDir}`);
+  fs.copyFileSync(source, path.join(outDir, to));
+}
 
 // --- sw.js: the files it lists, their digest as the version.
 const template = fs.readFileSync(path.join(sourceDir, 'sw.js'), 'utf8');
@@ -33,7 +47,7 @@ const version = digest.digest('hex').slice(0, 16);
 // The program's own files, each with its digest, for the worker to know a file
 // of this build from any other answer.
 const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
-const digests = Object.fromEntries(['index.html', 'page.js', 'list-bytes.js', 'list.js', 'page.css', 'tugdice.js', ...kBuilds]
+const digests = Object.fromEntries(['index.html', 'page.css', ...kScripts, ...kLibraries.map(([, to]) => to), ...kBuilds]
   .map((name) => [name, sha256(read(name))]));
 digests['./'] = digests['index.html'];
 fs.writeFileSync(path.join(outDir, 'sw.js'),
@@ -49,7 +63,8 @@ const packData = {
   art: Object.fromEntries(kArt.filter((n) => present(`art/${n}`))
     .map((n) => [n, read(`art/${n}`).toString('base64')])),
 };
-const scripts = ['list-bytes.js', 'list.js', 'page.js', 'tugdice.js'].map((n) => `<script>${scriptText(read(n).toString('utf8'))}</script>`);
+const scripts = [...kScripts, ...kLibraries.map(([, to]) => to)]
+  .map((n) => `<script>${scriptText(read(n).toString('utf8'))}</script>`);
 
 let html = read('index.html').toString('utf8');
 const replaceOnce = (pattern, by) => {
@@ -62,7 +77,7 @@ replaceOnce(/<link rel="apple-touch-icon"[^>]*>\n/, '');
 replaceOnce(/<script>\n\/\/ The WebAssembly fetched[^]*?<\/script>\n/, '');
 replaceOnce(/href="icons\/icon-32.png"/, `href="${dataUrl('image/png', read('icons/icon-32.png'))}"`);
 replaceOnce(/<link rel="stylesheet" href="page.css">/, () => `<style>\n${read('page.css').toString('utf8')}</style>`);
-replaceOnce(/(<script src="(list-bytes|list|page|tugdice).js" defer[^>]*><\/script>\n){4}/, '');
+replaceOnce(new RegExp(`(<script src="(${kScripts.join('|').replace(/\./g, '\\.')})" defer[^>]*></script>\n){${kScripts.length}}`), '');
 // The scripts run where they stand, so they go after everything they use.
 replaceOnce(/<\/body>/, () => `<script>window.tugdicePack = ${scriptText(JSON.stringify(packData))};</script>\n` +
   `${scripts.join('\n')}\n</body>`);

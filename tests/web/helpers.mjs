@@ -358,6 +358,15 @@ export async function openCommands(page) {
   await waitFor(page, () => !document.getElementById('commands').hidden);
 }
 
+// Chooses a list by a click on its name on the shelf.
+export async function chooseList(page, name) {
+  await openCommands(page);
+  const id = await page.evaluate((n) => [...document.querySelectorAll('#shelf label')]
+    .find((l) => l.textContent === n).querySelector('input').id, name);
+  await page.click(`#${id}`);
+  await waitFor(page, (n) => document.getElementById('in-use').textContent === n, name);
+}
+
 // Files dropped on the board together, [[name, bytes]...]; the first of them
 // becomes the list in use.
 export async function dropFiles(page, files) {
@@ -390,15 +399,6 @@ export const stored = (page) => page.evaluate(() => {
   return JSON.stringify(keys.filter((k) => k.startsWith('tugdice.')).sort().map((k) => [k, localStorage.getItem(k)]));
 });
 
-// Chooses a list by a click on its name on the shelf.
-export async function chooseList(page, name) {
-  await openCommands(page);
-  const id = await page.evaluate((n) => [...document.querySelectorAll('#shelf label')]
-    .find((l) => l.textContent === n).querySelector('input').id, name);
-  await page.click(`#${id}`);
-  await waitFor(page, (n) => document.getElementById('in-use').textContent === n, name);
-}
-
 // From the title: Enter, then a Roll; the board it shows is the replay
 // tool's frame for it (art from `workDir`) and moved as a roll moves it.
 export async function rollWorks(page, name, workDir) {
@@ -408,6 +408,28 @@ export async function rollWorks(page, name, workDir) {
   await waitFor(page, (d) => JSON.stringify(tugdice.board().dice) !== d, JSON.stringify(start.dice));
   const shown = await assertBoardShown(page, name, workDir);
   assert.deepEqual(shown.sliders, rolled(start.sliders, shown.dice));
+}
+
+// A folder holding the served art with `list` as its list.txt, for the
+// replay tool; removed after `fn`.
+export async function withList(list, fn) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-list-'));
+  try {
+    fs.cpSync(path.join(webDir, 'art'), path.join(folder, 'art'), { recursive: true });
+    fs.writeFileSync(path.join(folder, 'art', 'list.txt'), list);
+    await fn(folder);
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+// From the title: Enter, then Auto; the board shows the commands of `list`,
+// as tugdice-replay draws them.
+export async function assertPlaysWith(page, list, name) {
+  await leaveTitle(page);
+  await press(page, 'mouse', kAuto);
+  await waitFor(page, () => tugdice.board().sliders.every((v) => v === 0 || v === 14));
+  await withList(list, (folder) => assertBoardShown(page, name, folder));
 }
 
 // Waits until the service worker has kept the page for use without the network.

@@ -145,6 +145,18 @@ const installSettled = (page) => waitFor(page, async () => {
 });
 
 describe('the page kept for use without the network', () => {
+  test('the worker keeps every file of the build, and knows each of the program\'s own by its digest', () => {
+    const worker = fs.readFileSync(path.join(webDir, 'sw.js'), 'utf8');
+    const kept = JSON.parse(worker.match(/const kFiles = (\[[^\]]*\]);/)[1].replace(/'/g, '"'));
+    const digests = JSON.parse(worker.match(/const kDigests = JSON.parse\('([^']*)'\);/)[1]);
+    // Every file of the folder but the worker itself and the one-file page.
+    const built = fs.readdirSync(webDir, { recursive: true })
+      .filter((f) => fs.statSync(path.join(webDir, f)).isFile() && !['sw.js', 'tugdice.html'].includes(f));
+    assert.deepEqual(kept.filter((f) => f !== './').sort(), built.sort());
+    const code = built.filter((f) => /\.(html|js|css|wasm)$/.test(f));
+    assert.deepEqual(code.filter((f) => !digests[f]), [], 'files without a digest');
+  });
+
   test('a first visit, the page and all the worker keeps (both builds of the program, the default art), downloads under 1 MB', async (t) => {
     await withServedCopy(async (server) => {
       const page = await openPage({ url: server.url });

@@ -4,22 +4,17 @@
 // shared helpers.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import {
   setUp,
   tearDown,
-  webDir,
   shotDir,
-  kAuto,
   baseUrl,
   openPage,
   closePage,
   waitFor,
-  press,
-  leaveTitle,
-  assertBoardShown,
+  assertPlaysWith,
+  chooseList,
   kDefaultList,
   utf8,
   stillOnTitle,
@@ -33,7 +28,6 @@ import {
   reloadPage,
   shelf,
   stored,
-  chooseList,
 } from './helpers.mjs';
 
 before(setUp);
@@ -43,26 +37,6 @@ const kMaxListBytes = 16 * 1024;
 
 const linkTo = (bytes) => `${baseUrl}#list=${Buffer.from(bytes).toString('base64url')}`;
 
-// A folder holding the served art with `list` as its list.txt, for the
-// replay tool; removed after `fn`.
-async function withList(list, fn) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-shelf-'));
-  try {
-    fs.cpSync(path.join(webDir, 'art'), path.join(folder, 'art'), { recursive: true });
-    fs.writeFileSync(path.join(folder, 'art', 'list.txt'), list);
-    await fn(folder);
-  } finally {
-    fs.rmSync(folder, { recursive: true, force: true });
-  }
-}
-
-// After Auto, the board shows the commands of `list`, as tugdice-replay draws them.
-async function assertPlaysWith(page, list, name) {
-  await leaveTitle(page);
-  await press(page, 'mouse', kAuto);
-  await waitFor(page, () => tugdice.board().sliders.every((v) => v === 0 || v === 14));
-  await withList(list, (folder) => assertBoardShown(page, name, folder));
-}
 
 const kArdennes = utf8('Hold the ford\nRaid the depot\nScreen the left\nDig in\n');
 const kKursk = utf8('Counter-attack\r\nFeint north\r\nWithdraw\r\n');

@@ -252,8 +252,7 @@ window.TugHandover = (function () {
   // board shows only its ASCII letters, the panel warns of the rest), without
   // the control characters the board leaves out, cut short when long.
   function printable(command) {
-    // eslint-disable-next-line no-control-regex
-    const text = decoder.decode(command).replace(/[\u0000-\u001f\u007f-\u009f]/g, '');
+    const text = decoder.decode(command).replace(/[\u0000-\u001f\u0080-\u009f]/g, '');
     const chars = Array.from(text);
     return chars.length > kMaxCardChars ? `${chars.slice(0, kMaxCardChars - 1).join('')}…` : text;
   }

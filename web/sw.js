@@ -143,7 +143,10 @@ self.addEventListener('install', (event) => {
     }
     // The browser installs a worker only when this file differs from the
     // newest it has: the build this one has just kept is the newest, even
-    // when it is older than the one before (a server rolled back).
+    // when it is older than the one before (a server rolled back). The pages
+    // open go on with the build they started with, which is kept for them
+    // first: a page whose build is not kept started with the newest.
+    if (before) await keepPageBuilds(before);
     await writeState(kNewestKey, kCache);
     // This worker waits to take over until no page is open: the one in
     // charge meanwhile starts pages with the newest build all the same, and
@@ -172,6 +175,16 @@ async function keep() {
   }
 }
 
+// The build each open page that has none kept started with: `build`, the
+// newest until now. (Kept here rather than at each start, where writing
+// held up the start's requests in WebKit.)
+async function keepPageBuilds(build) {
+  for (const p of await self.clients.matchAll({ type: 'window' })) {
+    const key = kPagePrefix + encodeURIComponent(p.id);
+    if (!(await readState(key))) await writeState(key, build);
+  }
+}
+
 async function tellPages() {
   const pages = await self.clients.matchAll({ includeUncontrolled: true, type: 'window' });
   for (const p of pages) if ((await pageBuild(p.id)) !== kCache) p.postMessage({ tugdice: 'new-build' });
@@ -192,26 +205,27 @@ async function dropOldNaming() {
 }
 
 // The kept build each page started with, as far as this run of the worker
-// knows (the state cache keeps them across runs).
+// knows (the state keeps those of pages open when a new build came, for a
+// worker run anew): a promise, which the dozen requests of a start share.
 const pageBuilds = new Map();
 // The pages whose first file has been asked for: each has had its tidying,
 // once.
 const tidied = new Set();
 
 // At a start of the page: the newest build.
-async function startBuild(clientId) {
-  const build = await newestBuild();
-  if (build && clientId) pageBuilds.set(clientId, build);
+function startBuild(clientId) {
+  const build = newestBuild();
+  if (clientId) pageBuilds.set(clientId, build);
   return build;
 }
 
 // The build a page started with; a page the worker never started (a first
 // visit's, from the server) goes on with the newest.
-async function pageBuild(clientId) {
+function pageBuild(clientId) {
   if (!clientId) return newestBuild();
   if (!pageBuilds.has(clientId)) {
-    const recorded = await readState(kPagePrefix + encodeURIComponent(clientId));
-    pageBuilds.set(clientId, recorded || await newestBuild());
+    pageBuilds.set(clientId, readState(kPagePrefix + encodeURIComponent(clientId))
+      .then((recorded) => recorded || newestBuild()).catch(() => null));
   }
   return pageBuilds.get(clientId);
 }
@@ -225,7 +239,7 @@ async function tidy() {
   for (const id of tidied) if (!live.has(id)) tidied.delete(id);
   const used = new Set([await newestBuild()]);
   for (const [id, build] of pageBuilds) {
-    if (live.has(id)) used.add(build);
+    if (live.has(id)) used.add(await build);
     else pageBuilds.delete(id);
   }
   const state = await caches.open(kStateCache);
@@ -289,13 +303,6 @@ async function respond(event, url, navigation) {
   return found.kept || fromNetwork(event.request, url, navigation, Boolean(found.build));
 }
 
-// After a page's start, the build it started with is kept in the state.
-async function rememberPage(clientId) {
-  if (clientId && pageBuilds.has(clientId)) {
-    await writeState(kPagePrefix + encodeURIComponent(clientId), pageBuilds.get(clientId));
-  }
-}
-
 self.addEventListener('fetch', (event) => {
   const url = new URL(event.request.url);
   url.search = '';
@@ -303,14 +310,9 @@ self.addEventListener('fetch', (event) => {
   const navigation = kPage.has(url.href) && event.request.mode === 'navigate';
   const response = respond(event, url.href, navigation);
   event.respondWith(response);
-  // The page's start remembered; the tidying once for each page, when it
-  // asks for its first file.
-  let after = null;
-  if (navigation) {
-    after = () => rememberPage(event.resultingClientId);
-  } else if (!tidied.has(event.clientId)) {
+  // The tidying, once for each page, when it asks for its first file.
+  if (!navigation && !tidied.has(event.clientId)) {
     tidied.add(event.clientId);
-    after = tidy;
+    event.waitUntil(response.then(tidy).catch(() => {}));
   }
-  if (after) event.waitUntil(response.then(after).catch(() => {}));
 });

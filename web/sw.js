@@ -126,9 +126,9 @@ const isWhole = async (name) => Boolean(await caches.match(kCompleteKey, { cache
 // The build the newest worker brought, when it is still whole; none recorded
 // (the state lost), this worker's own.
 async function newestBuild() {
-  const recorded = await readState(kNewestKey);
-  if (recorded && isBuild(recorded) && await isWhole(recorded)) return recorded;
-  return (await isWhole(kCache)) ? kCache : null;
+  const [recorded, ownWhole] = await Promise.all([readState(kNewestKey), isWhole(kCache)]);
+  if (recorded && recorded !== kCache && isBuild(recorded) && await isWhole(recorded)) return recorded;
+  return ownWhole ? kCache : null;
 }
 
 // Taken whole, or the install fails and the browser tries again later, the

@@ -154,7 +154,7 @@ self.addEventListener('install', (event) => {
     // told, unless no build was recorded before: a first visit, or the
     // worker in charge is of an earlier naming, which serves its own builds
     // until this one takes over.
-    if (before && before !== kCache) await tellPages().catch(() => {});
+    if (before && before !== kCache) await tellPages(before).catch(() => {});
   })());
 });
 
@@ -185,9 +185,15 @@ async function keepPageBuilds(build) {
   }
 }
 
-async function tellPages() {
+// The pages on another build than this one are told of it (a page none is
+// kept for, which may not have been ready to be found above, started with
+// `before`).
+async function tellPages(before) {
   const pages = await self.clients.matchAll({ includeUncontrolled: true, type: 'window' });
-  for (const p of pages) if ((await pageBuild(p.id)) !== kCache) p.postMessage({ tugdice: 'new-build' });
+  for (const p of pages) {
+    const build = (await readState(kPagePrefix + encodeURIComponent(p.id))) || before;
+    if (build !== kCache) p.postMessage({ tugdice: 'new-build' });
+  }
 }
 
 self.addEventListener('activate', (event) => {

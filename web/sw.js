@@ -176,8 +176,8 @@ async function keep() {
 }
 
 // The build each open page that has none kept started with: `build`, the
-// newest until now. (Kept here rather than at each start, where writing
-// held up the start's requests in WebKit.)
+// newest until now. (Kept here rather than at each start, which would put a
+// write on the start's path.)
 async function keepPageBuilds(build) {
   for (const p of await self.clients.matchAll({ type: 'window' })) {
     const key = kPagePrefix + encodeURIComponent(p.id);

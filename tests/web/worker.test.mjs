@@ -164,7 +164,6 @@ describe('the service worker', () => {
         'tugdice-offered': { 'tugdice.wasm': 'mine', '/other/tugdice.wasm': 'theirs' },
       };
       await putCaches(page, server.url, { ...ownOld, ...othersOld });
-      page.problems = []; // the plain-text page's /favicon.ico, not found
       await page.goto(server.url);
       await titleShown(page);
       await keptForOffline(page);
@@ -173,6 +172,8 @@ describe('the service worker', () => {
       for (const name of Object.keys(othersOld)) assert.ok(left[name], `${name} left alone`);
       await reloadToTitle(page);
       assert.equal(await page.title(), 'tugdice');
+      // (The plain-text page asks for a /favicon.ico the server does not have.)
+      page.problems = page.problems.filter((p) => !/status of 404/.test(p));
       await closePage(page);
     });
   });

@@ -2,7 +2,8 @@
 //  - the page's libraries from the npm registry, copied from web/node_modules
 //    (`npm ci` in web/ installs them);
 //  - sw.js, from web/sw.js with the build's version written in: a digest of
-//    every file it keeps, so that any change to them makes a new version;
+//    every file it keeps, so that any change to them makes a new version,
+//    and the digest of each file the build makes;
 //  - tugdice.html, the whole page in one file that works opened from disk:
 //    its style and scripts inline, the WebAssembly (both builds), the default
 //    art and the icon inside as base64, for the page to take instead of fetching them.
@@ -44,10 +45,11 @@ const digest = crypto.createHash('sha256').update(template);
 const present = (name) => fs.existsSync(path.join(outDir, name));
 for (const name of listed.filter((f) => f !== './' && present(f))) digest.update(name).update(read(name));
 const version = digest.digest('hex').slice(0, 16);
-// The program's own files, each with its digest, for the worker to know a file
-// of this build from any other answer.
+// Every file the build makes, each with its digest, for the worker to know a
+// file of this build from any other answer; the art, the host's to change,
+// has none.
 const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
-const digests = Object.fromEntries(['index.html', 'page.css', ...kScripts, ...kLibraries.map(([, to]) => to), ...kBuilds]
+const digests = Object.fromEntries(listed.filter((f) => f !== './' && !f.startsWith('art/'))
   .map((name) => [name, sha256(read(name))]));
 digests['./'] = digests['index.html'];
 fs.writeFileSync(path.join(outDir, 'sw.js'),

@@ -29,8 +29,9 @@
   const kSlow = 'tugdice is still fetching its program: the network is slow, or not answering. It starts as soon ' +
     'as it has it.';
   const kSlowAfter = 10_000; // ms
-  // Where the page leaves the build it fetched for the service worker to take.
-  const kOfferedCache = 'tugdice-offered';
+  // Where the page leaves the build it fetched for the service worker to
+  // take: a cache named for the page's scope, as sw.js names its own.
+  const kOfferedCache = `tugdice ${new URL('./', location.href).href} offered`;
 
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
@@ -270,6 +271,17 @@
     if (orderLineRegion.textContent !== line) orderLineRegion.textContent = line;
   }
 
+  // A script of the page's that could not be had (index.html notes it): the
+  // program cannot run, as when the network is down. One before this one
+  // leaves nothing to start.
+  const scripts = window.tugdiceScripts || {};
+  scripts.say = (name) => cannotStart('no-network', kNoNetwork, name);
+  if (scripts.failed) {
+    scripts.say(scripts.failed);
+    window.Module = { instantiateWasm: () => ({}) }; // never given
+    return;
+  }
+
   // --- The player's commands: written for the program while it has not read
   // them yet; kept for the next start in any case.
   function writeList(bytes) {
@@ -436,9 +448,6 @@
   };
   if (!build) tooOld();
   else Module.instantiateWasm = instantiateCompiled;
-  // The program's script could not be fetched: the network.
-  const programScript = document.querySelector('script[src="tugdice.js"]');
-  if (programScript) programScript.addEventListener('error', () => noNetwork('tugdice.js'));
 
   // A network that takes the requests and never answers (a first visit, with
   // nothing kept yet): said, rather than a black page, until the program

@@ -65,6 +65,7 @@ const kLacks = {
     noJavaScript: 'WebDriver cannot turn off scripts',
     beforeLoad: 'WebDriver runs no script before the page\'s own',
     dpr: 'WebDriver cannot set the device pixel ratio',
+    tabs: 'the WebDriver session here drives one window: one page at a time',
     layoutShift: 'WebKit reports no layout-shift performance entries',
   },
 };

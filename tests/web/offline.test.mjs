@@ -6,19 +6,13 @@
 // all, and used from the next start.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
-import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
 import {
   setUp,
   tearDown,
-  root,
-  webDir,
   shotDir,
-  kTimeout,
   newPage,
   titleShown,
   openPage,
@@ -28,121 +22,12 @@ import {
   rollWorks,
   needs,
 } from './helpers.mjs';
+import {
+  kSignIn, withServedCopy, newBuild, reloadToTitle, pageTitled, keptBuilds, newBuildOffered, until, installSettled,
+} from './served.mjs';
 
 before(setUp);
 after(tearDown);
-
-const kTypes = {
-  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
-  '.png': 'image/png', '.webmanifest': 'application/manifest+json', '.txt': 'text/plain',
-};
-const kSignIn = '<!doctype html><title>Sign in to the network</title><p>Accept the terms to go on.</p>';
-
-// A server for a copy of the page's folder. `server.mode` is how it answers:
-// 'serve' (the files), 'hang' (never), '503', or 'portal' (a sign-in page for
-// everything); `server.answer(file)` may answer one file otherwise (return
-// true when it did). `server.asked` counts requests by file, `server.bytes`
-// the bytes of the files sent.
-async function startOwnServer(folder) {
-  const sockets = new Set();
-  const server = http.createServer((request, response) => {
-    const file = decodeURIComponent(new URL(request.url, 'http://x').pathname).slice(1) || 'index.html';
-    server.asked[file] = (server.asked[file] || 0) + 1;
-    if (server.mode === 'hang') return;
-    if (server.mode === '503') {
-      response.writeHead(503, { 'Content-Type': 'text/html' }).end('<h1>Service unavailable</h1>');
-      return;
-    }
-    if (server.mode === 'portal') {
-      response.writeHead(200, { 'Content-Type': 'text/html' }).end(kSignIn);
-      return;
-    }
-    if (server.answer && server.answer(file, response)) return;
-    const full = path.join(folder, file);
-    if (!full.startsWith(folder + path.sep) || !fs.existsSync(full) || !fs.statSync(full).isFile()) {
-      response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
-      return;
-    }
-    const stat = fs.statSync(full);
-    const tag = `"${stat.size}-${stat.mtimeMs}"`;
-    if (request.headers['if-none-match'] === tag) {
-      response.writeHead(304, { ETag: tag }).end();
-      return;
-    }
-    const body = fs.readFileSync(full);
-    server.bytes += body.length;
-    response.writeHead(200, { 'Content-Type': kTypes[path.extname(full).toLowerCase()] || 'application/octet-stream',
-      'Cache-Control': 'no-cache', ETag: tag });
-    response.end(body);
-  });
-  server.on('connection', (s) => { sockets.add(s); s.on('close', () => sockets.delete(s)); });
-  Object.assign(server, { mode: 'serve', answer: null, asked: {}, bytes: 0 });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  server.url = `http://127.0.0.1:${server.address().port}/`;
-  server.stop = () => new Promise((resolve) => {
-    for (const s of sockets) s.destroy();
-    server.close(resolve);
-  });
-  return server;
-}
-
-// A copy of the built page, served by a server of the test's own.
-async function withServedCopy(body) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-offline-'));
-  let server = null;
-  try {
-    fs.cpSync(webDir, folder, { recursive: true });
-    server = await startOwnServer(folder);
-    await body(server, folder);
-  } finally {
-    if (server) await server.stop();
-    fs.rmSync(folder, { recursive: true, force: true });
-  }
-}
-
-// A new build in the copy: a changed page, packed again (a new version of
-// the worker, with the new page's digest).
-function newBuild(folder, title) {
-  const name = path.join(folder, 'index.html');
-  fs.writeFileSync(name, fs.readFileSync(name, 'utf8').replace(/<title>[^<]*<\/title>/, `<title>${title}</title>`));
-  execFileSync('node', [path.join(root, 'web/pack.mjs'), path.join(root, 'web'), folder], { stdio: 'ignore' });
-}
-
-// Reloads, and resolves to the time until the title screen shows.
-async function reloadToTitle(page) {
-  const start = Date.now();
-  await page.reload({ waitUntil: 'domcontentloaded' });
-  await titleShown(page);
-  return Date.now() - start;
-}
-
-// Waits until the tab shows a page of this title: a page that navigates has,
-// for a moment, none to ask.
-async function pageTitled(page, title) {
-  const end = Date.now() + kTimeout;
-  while ((await page.title().catch(() => null)) !== title) {
-    if (Date.now() > end) throw new Error(`timed out: no page titled ${title}`);
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
-}
-
-// The builds the worker keeps (the cache of which is in use aside).
-const keptBuilds = (page) => page.evaluate(async () => (await caches.keys()).filter((k) => k !== 'tugdice-state'));
-const newBuildOffered = (page) => waitFor(page, () => !document.getElementById('new-build').hidden);
-// Polls a condition of the test's own side.
-async function until(fn, what) {
-  const end = Date.now() + kTimeout;
-  while (!fn()) {
-    if (Date.now() > end) throw new Error(`timed out: ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
-}
-
-// No worker is installing: whatever was found was taken or given up.
-const installSettled = (page) => waitFor(page, async () => {
-  const r = await navigator.serviceWorker.getRegistration();
-  return r && !r.installing;
-});
 
 describe('the page kept for use without the network', () => {
   test('the worker keeps every file of the build, and knows each of the program\'s own by its digest', () => {
@@ -165,7 +50,7 @@ describe('the page kept for use without the network', () => {
       // The build the page fetched is handed to the worker, not asked for again.
       const build = await page.evaluate(() => tugdice.build);
       assert.equal(server.asked[build], 1, `${build} asked for ${server.asked[build]} times`);
-      assert.deepEqual(await page.evaluate(() => caches.keys().then((k) => k.filter((n) => n === 'tugdice-offered'))), [],
+      assert.deepEqual(await page.evaluate(() => caches.keys().then((k) => k.filter((n) => n.endsWith(' offered')))), [],
         'nothing left offered once the worker has taken it');
       t.diagnostic(`a first visit downloads ${server.bytes} bytes`);
       assert.ok(server.bytes < 1_000_000, `a first visit downloads ${server.bytes} bytes`);
@@ -236,10 +121,10 @@ describe('the page kept for use without the network', () => {
       await titleShown(page);
       assert.equal(await page.title(), 'tugdice, a new build');
       // The build before let go, once no page uses it.
-      await waitFor(page, async (old) => {
-        const kept = (await caches.keys()).filter((k) => k !== 'tugdice-state');
-        return kept.length === 1 && kept[0] !== old;
-      }, first);
+      await until(async () => {
+        const kept = await keptBuilds(page);
+        return kept.length === 1 && kept[0] !== first;
+      }, 'the build before let go');
       // And it is what is kept: with the network gone, the new build.
       server.mode = 'hang';
       await reloadToTitle(page);

@@ -697,7 +697,7 @@ window.TugList = (function () {
     // without a list, or for one too large for a link).
     handedOver() {
       const b = bytesInUse();
-      return { name: nameOf(inUse), bytes: b, link: b === null || b.length > kMaxListBytes ? null : linkTo(b) };
+      return { name: nameOf(state.inUse), bytes: b, link: b === null || b.length > kMaxListBytes ? null : linkTo(b) };
     },
     // f(bytes) is called whenever the list in use changes.
     onChange: (f) => listeners.push(f),

@@ -36,10 +36,17 @@ const floor = {
   rules: {
     'compat/compat': 'error',
     'no-restricted-syntax': ['error', ...kLaterSyntax],
+    // A name that is nowhere declared is a fault on every engine.
+    'no-undef': 'error',
   },
 };
 
-const page = { ecmaVersion: 2021, sourceType: 'script', globals: globals.browser };
+// What the page's scripts share through the window: the program's Module,
+// the lists (TugList, from list.js; TugListBytes, from list-bytes.js) and
+// what index.html's own scripts leave for page.js.
+const kShared = Object.fromEntries(['Module', 'TugList', 'TugListBytes', 'tugdiceScripts']
+  .map((name) => [name, 'writable']));
+const page = { ecmaVersion: 2021, sourceType: 'script', globals: { ...globals.browser, ...kShared } };
 
 export default [
   { files: ['web/**/*.js'], ignores: ['web/sw.js'], ...floor, languageOptions: page },

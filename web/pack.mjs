@@ -33,7 +33,7 @@ const version = digest.digest('hex').slice(0, 16);
 // The program's own files, each with its digest, for the worker to know a file
 // of this build from any other answer.
 const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
-const digests = Object.fromEntries(['index.html', 'page.js', 'list-bytes.js', 'list.js', 'page.css', 'tugdice.js', ...kBuilds]
+const digests = Object.fromEntries(['index.html', 'page.js', 'list-bytes.js', 'list.js', 'touch.js', 'page.css', 'tugdice.js', ...kBuilds]
   .map((name) => [name, sha256(read(name))]));
 digests['./'] = digests['index.html'];
 fs.writeFileSync(path.join(outDir, 'sw.js'),
@@ -49,7 +49,7 @@ const packData = {
   art: Object.fromEntries(kArt.filter((n) => present(`art/${n}`))
     .map((n) => [n, read(`art/${n}`).toString('base64')])),
 };
-const scripts = ['list-bytes.js', 'list.js', 'page.js', 'tugdice.js'].map((n) => `<script>${scriptText(read(n).toString('utf8'))}</script>`);
+const scripts = ['list-bytes.js', 'list.js', 'touch.js', 'page.js', 'tugdice.js'].map((n) => `<script>${scriptText(read(n).toString('utf8'))}</script>`);
 
 let html = read('index.html').toString('utf8');
 const replaceOnce = (pattern, by) => {
@@ -62,7 +62,7 @@ replaceOnce(/<link rel="apple-touch-icon"[^>]*>\n/, '');
 replaceOnce(/<script>\n\/\/ The WebAssembly fetched[^]*?<\/script>\n/, '');
 replaceOnce(/href="icons\/icon-32.png"/, `href="${dataUrl('image/png', read('icons/icon-32.png'))}"`);
 replaceOnce(/<link rel="stylesheet" href="page.css">/, () => `<style>\n${read('page.css').toString('utf8')}</style>`);
-replaceOnce(/(<script src="(list-bytes|list|page|tugdice).js" defer[^>]*><\/script>\n){4}/, '');
+replaceOnce(/(<script src="(list-bytes|list|touch|page|tugdice).js" defer[^>]*><\/script>\n){5}/, '');
 // The scripts run where they stand, so they go after everything they use.
 replaceOnce(/<\/body>/, () => `<script>window.tugdicePack = ${scriptText(JSON.stringify(packData))};</script>\n` +
   `${scripts.join('\n')}\n</body>`);

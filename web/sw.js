@@ -23,7 +23,7 @@ const kVersion = '@VERSION@';
 const kDigests = JSON.parse('@DIGESTS@');
 const kPrefix = 'tugdice-';
 const kCache = `${kPrefix}${kVersion}`;
-const kFiles = ['./', 'index.html', 'page.js', 'list-bytes.js', 'list.js', 'page.css', 'tugdice.js', 'tugdice.wasm',
+const kFiles = ['./', 'index.html', 'page.js', 'list-bytes.js', 'list.js', 'touch.js', 'page.css', 'tugdice.js', 'tugdice.wasm',
   'tugdice-nosimd.wasm', 'manifest.webmanifest', 'icons/icon-32.png', 'icons/icon-192.png',
   'icons/icon-512.png', 'icons/icon-maskable-512.png', 'icons/apple-touch-icon.png',
   'art/blank.PNG', 'art/draw.PNG', 'art/arrow.PNG', 'art/list.txt'];

@@ -212,12 +212,12 @@ window.TugList = (function () {
   }
 
   // Beside the page's controls: the list the game plays (the list in use
-  // until the game has read one), and, when the list in use is another or
-  // has changed since, that one as the next start's; true when what is
-  // shown changed.
+  // until the game has read one, or while it holds the same commands), and,
+  // when the list in use holds other commands, that one as the next start's;
+  // true when what is shown changed.
   function nameInUse() {
-    const waits = played !== null && (played.id !== inUse || !sameBytes(played.bytes, bytesInUse()));
-    const name = played === null ? nameOf(inUse) : playedName();
+    const waits = played !== null && !sameBytes(played.bytes, bytesInUse());
+    const name = waits ? playedName() : nameOf(inUse);
     const next = !waits ? '' : played.id === inUse ? `${nameOf(inUse)}, changed` : nameOf(inUse);
     const renamed = inUseLabel.textContent !== name || nextLabel.textContent !== next || nextLine.hidden === waits;
     inUseLabel.textContent = name;
@@ -378,8 +378,10 @@ window.TugList = (function () {
   });
   $('commands-done').addEventListener('click', (e) => close(e.detail === 0));
   backdrop.addEventListener('click', () => close(false));
-  panel.addEventListener('keydown', (e) => {
-    if (e.key === 'Escape') close(true);
+  // Escape closes the open panel wherever the keyboard is: the board takes
+  // no key while it is open.
+  document.addEventListener('keydown', (e) => {
+    if (e.key === 'Escape' && !panel.hidden) close(true);
   });
   shelfBox.addEventListener('change', (e) => {
     const id = e.target.value;

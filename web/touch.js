@@ -192,5 +192,7 @@ window.TugTouch = (function () {
     // f() lays the board out again; place() is then asked where it goes.
     onChange: (f) => { relayout = f; },
     zoomed: () => zoom !== null,
+    // Whether the page has said to turn the phone.
+    turnSaid: () => turnSaid,
   };
 })();

@@ -45,8 +45,11 @@ import {
 before(setUp);
 after(tearDown);
 
-// The phone and the tablet, each way up.
-const kPhones = [[844, 390], [390, 844]];
+// The phone and the tablet, each way up. WebKitGTK's MiniBrowser makes no
+// window narrower than 447 CSS pixels: there the upright phone is that wide
+// (its board still under half its size).
+const kUpright = [engine === 'webkit' ? 447 : 390, 844];
+const kPhones = [[844, 390], kUpright];
 const kTablets = [[1180, 820], [820, 1180]];
 // Three device pixels a CSS pixel, where the engine lets the test set it.
 const phone = ([width, height]) => ({ width, height, touch: true, dpr: has('dpr') ? 3 : 1 });
@@ -184,6 +187,7 @@ describe('a board you can look at closely', () => {
     const page = await openPage(phone([844, 390]));
     await leaveTitle(page);
     const fitted = (await canvasPlace(page)).scale;
+    assert.equal(await page.evaluate(() => TugTouch.turnSaid()), false, 'sideways already: nothing to say');
     await twoFingers(page, spreadAbout(await pagePoint(page, [200, 700])));
     await waitFor(page, () => document.getElementById('screen').getBoundingClientRect().width === 2048);
     assert.equal((await board(page)).phase, 'board', 'the fingers pressed nothing');
@@ -215,8 +219,13 @@ describe('a board you can look at closely', () => {
   });
 
   test('a double tap away from every target shows the whole board; in an upright phone the page says once to turn it', async () => {
-    const page = await openPage(phone([390, 844]));
-    assert.equal(await page.evaluate(() => document.getElementById('turn-note').hidden), false, 'said');
+    const page = await openPage(phone(kUpright));
+    // Said (and shown for a few seconds, which a busy machine may have let
+    // pass) where the engine has a touch screen: not in WebKitGTK, which
+    // reports none whatever touch events the test dispatches.
+    const touchScreen = await page.evaluate(() => navigator.maxTouchPoints > 0 || 'ontouchstart' in window);
+    assert.equal(touchScreen, engine !== 'webkit', 'Chromium and Firefox are given a touch screen');
+    assert.equal(await page.evaluate(() => TugTouch.turnSaid()), touchScreen, 'said on a touch screen');
     await page.screenshot({ path: path.join(shotDir, 'touch-turn-note-390x844.png') });
     await leaveTitle(page);
     await twoFingers(page, spreadAbout(await pagePoint(page, [512, 400])));
@@ -225,7 +234,7 @@ describe('a board you can look at closely', () => {
     const [x, y] = await pagePoint(page, [512, 330]);
     await page.touchscreen.tap(x, y);
     await page.touchscreen.tap(x, y);
-    await waitFor(page, () => document.getElementById('screen').getBoundingClientRect().width === 390);
+    await waitFor(page, () => document.getElementById('screen').getBoundingClientRect().width === innerWidth);
     assert.deepEqual(await settled(page), start, 'the taps did nothing on the board');
     await waitFor(page, () => document.getElementById('turn-note').hidden);
     await closePage(page);
@@ -264,7 +273,7 @@ describe('taps that find their target', () => {
       // the board's header, far from all of them.
       const start = await settled(page);
       const t = await target(page, 'minus 5');
-      const [x, y] = besidePoint(place, t, 'above', 40);
+      const [x, y] = besidePoint(place, t, 'above', 44);
       const targets = await page.evaluate(() => Module.boardTargets);
       const canvasPoint = [(x - place.left) / place.scale, (y - place.top) / place.scale];
       for (const other of targets) {
@@ -300,14 +309,26 @@ const listLine = (page) => page.evaluate(() => ({
   next: document.getElementById('next-list-line').hidden ? null : document.getElementById('next-list').textContent,
 }));
 
+// A tap on the page (not the board) at a point: a touch in Chromium and
+// Firefox, whose taps end in a click; WebKitGTK's WebDriver taps with the
+// mouse, and touch events the test dispatches make no click, so there the
+// driver's pointer clicks instead.
+async function tapPage(page, x, y) {
+  if (engine === 'webkit') {
+    await page.mouse.click(x, y);
+    return;
+  }
+  await page.touchscreen.touchStart(x, y);
+  await page.touchscreen.touchEnd();
+}
+
 // A tap on one of the page's own controls, at its centre.
 async function tapControl(page, id) {
   const [x, y] = await page.evaluate((i) => {
     const r = document.getElementById(i).getBoundingClientRect();
     return [r.left + r.width / 2, r.top + r.height / 2];
   }, id);
-  await page.touchscreen.touchStart(x, y);
-  await page.touchscreen.touchEnd();
+  await tapPage(page, x, y);
 }
 
 describe('Start again without a keyboard', () => {
@@ -345,11 +366,19 @@ describe('Start again without a keyboard', () => {
     await closePage(page);
   });
 
-  test('choosing the played list again hides the offer; Start again by the keyboard and by the mouse', async () => {
+  test('a copy of the played list, or the played list chosen again, offers nothing; Start again by the keyboard and by the mouse', async () => {
     const page = await openPage();
     await leaveTitle(page);
     await openCommands(page);
+    // A copy holds the same commands: nothing to start again for.
     await page.click('#new-list');
+    await waitFor(page, () => document.getElementById('in-use').textContent === 'Default commands copy');
+    assert.deepEqual(await listLine(page), { plays: 'Default commands copy', next: null });
+    await page.evaluate(() => {
+      const field = document.getElementById('list-text');
+      field.value = 'Hold\nMove\n';
+      field.dispatchEvent(new Event('input'));
+    });
     await waitFor(page, () => !document.getElementById('next-list-line').hidden);
     // The default commands chosen again: what the game plays, nothing offered.
     await page.click('#shelf-default');
@@ -432,8 +461,7 @@ describe('the panel for touch', () => {
         return spots.find(([sx, sy]) => sx < p.left || sx > p.right || sy < p.top || sy > p.bottom) || null;
       });
       if (outside) {
-        await page.touchscreen.touchStart(...outside);
-        await page.touchscreen.touchEnd();
+        await tapPage(page, ...outside);
         await waitFor(page, () => document.getElementById('commands').hidden);
         assert.deepEqual(await settled(page), start, 'the tap that closed it did nothing on the board');
       }

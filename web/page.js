@@ -373,10 +373,11 @@
   const noNetwork = (why) => cannotStart('no-network', kNoNetwork, why);
 
   // Afresh: every program-wide value back to its start, the title first. A
-  // game still running is ended first as the player ends it, by Escape, and
+  // game on the board is ended first as the player ends it, by Escape, and
   // started again as soon as it has.
   function startAfresh() {
-    if (status.phase === 'running' && Module.pageInput && !restarting) {
+    const board = status.phase === 'running' ? status.board() : null;
+    if (board && board.phase === 'board' && Module.pageInput && !restarting) {
       restarting = true;
       Module.pageInput.escape();
     }

@@ -221,10 +221,11 @@ describe('a board you can look at closely', () => {
   test('a double tap away from every target shows the whole board; in an upright phone the page says once to turn it', async () => {
     const page = await openPage(phone(kUpright));
     // Said (and shown for a few seconds, which a busy machine may have let
-    // pass) where the engine has a touch screen: not in WebKitGTK, which
-    // reports none whatever touch events the test dispatches.
+    // pass) where the engine reports a touch screen, as every phone does:
+    // Chromium's emulation does; headless Firefox and WebKitGTK report none
+    // whatever touch events they are given.
     const touchScreen = await page.evaluate(() => navigator.maxTouchPoints > 0 || 'ontouchstart' in window);
-    assert.equal(touchScreen, engine !== 'webkit', 'Chromium and Firefox are given a touch screen');
+    if (engine === 'chromium') assert.equal(touchScreen, true, 'Chromium emulates a touch screen');
     assert.equal(await page.evaluate(() => TugTouch.turnSaid()), touchScreen, 'said on a touch screen');
     await page.screenshot({ path: path.join(shotDir, 'touch-turn-note-390x844.png') });
     await leaveTitle(page);

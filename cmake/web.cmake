@@ -55,7 +55,7 @@ endif()
 
 # The page, its icons (drawn by make-icon --web) and the default art beside
 # the program, copied again when changed.
-set(page_files web/index.html web/page.js web/list-bytes.js web/list.js web/handover.js web/page.css
+set(page_files web/index.html web/page.js web/list-bytes.js web/list.js web/handover.js web/touch.js web/page.css
   web/manifest.webmanifest
   web/icons/icon-32.png web/icons/icon-192.png web/icons/icon-512.png web/icons/icon-maskable-512.png
   web/icons/apple-touch-icon.png

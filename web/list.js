@@ -50,12 +50,15 @@ window.TugList = (function () {
   const warnings = $('list-warnings');
   const fileInput = $('list-file');
   const inUseLabel = $('in-use');
+  const nextLine = $('next-list-line');
+  const nextLabel = $('next-list');
   const linkOffer = $('link-offer');
   const linkName = $('link-name');
   const linkOut = $('link-out');
   const linkText = $('link-text');
   const undoButton = $('undo-delete');
   const damagedButton = $('delete-damaged');
+  const backdrop = $('commands-backdrop');
   const encoder = new TextEncoder();
 
   const state = {
@@ -70,6 +73,9 @@ window.TugList = (function () {
     deleted: null, // the list deleted last, while it may be put back
     note: '', // said after the warnings: what became of the last change
     typing: null, // the field being typed in, text or nameField: show() leaves it be
+    // The list the running game read when it left its title, {id, name,
+    // bytes}; null while it has read none (its title shows, or it has ended).
+    played: null,
   };
   const listeners = [];
 
@@ -389,13 +395,30 @@ window.TugList = (function () {
     if (renamed || !panel.hidden) window.dispatchEvent(new Event('resize'));
   }
 
-  // The list in use, named beside the page's controls; true when the name
-  // shown changed.
+  const sameBytes = (a, b) => (a === null || b === null ? a === b
+    : a.length === b.length && a.every((byte, i) => byte === b[i]));
+
+  // The name of the list the game plays, as it is called now where it is
+  // still on the shelf.
+  function playedName() {
+    const { played } = state;
+    return played.id === 'default' || played.id === 'link' || entry(played.id) ? nameOf(played.id) : played.name;
+  }
+
+  // Beside the page's controls: the list the game plays (the list in use
+  // until the game has read one, or while it holds the same commands), and,
+  // when the list in use holds other commands, that one as the next start's;
+  // true when what is shown changed.
   function nameInUse() {
-    const name = nameOf(state.inUse);
-    const renamed = inUseLabel.textContent !== name;
+    const { played, inUse } = state;
+    const waits = played !== null && !sameBytes(played.bytes, bytesInUse());
+    const name = waits ? playedName() : nameOf(inUse);
+    const next = !waits ? '' : played.id === inUse ? `${nameOf(inUse)}, changed` : nameOf(inUse);
+    const renamed = inUseLabel.textContent !== name || nextLabel.textContent !== next || nextLine.hidden === waits;
     inUseLabel.textContent = name;
     inUseLabel.title = name;
+    nextLabel.textContent = next;
+    nextLine.hidden = !waits;
     return renamed;
   }
 
@@ -407,6 +430,7 @@ window.TugList = (function () {
 
   function open() {
     panel.hidden = false;
+    backdrop.hidden = false;
     openButton.setAttribute('aria-expanded', 'true');
     window.dispatchEvent(new Event('resize')); // the page lays the panel out
   }
@@ -415,6 +439,7 @@ window.TugList = (function () {
   // the panel; closed with a pointer, the keyboard goes back to tugdice.
   function close(fromKeyboard) {
     panel.hidden = true;
+    backdrop.hidden = true;
     openButton.setAttribute('aria-expanded', 'false');
     if (fromKeyboard) openButton.focus();
     else if (panel.contains(document.activeElement) || document.activeElement === openButton) {
@@ -578,14 +603,18 @@ window.TugList = (function () {
       return;
     }
     open();
-    // The ten lines from the first, the caret before them.
+    // The list in use, rather than a text field: a touch screen raises no
+    // keyboard until the player asks for one.
     text.setSelectionRange(0, 0);
     text.scrollTop = 0;
-    text.focus();
+    $(`shelf-${state.inUse}`).focus();
   });
   $('commands-done').addEventListener('click', (e) => close(e.detail === 0));
-  panel.addEventListener('keydown', (e) => {
-    if (e.key === 'Escape') close(true);
+  backdrop.addEventListener('click', () => close(false));
+  // Escape closes the open panel wherever the keyboard is: the board takes
+  // no key while it is open.
+  document.addEventListener('keydown', (e) => {
+    if (e.key === 'Escape' && !panel.hidden) close(true);
   });
   shelfBox.addEventListener('change', (e) => {
     state.note = '';
@@ -703,6 +732,16 @@ window.TugList = (function () {
     onChange: (f) => listeners.push(f),
     // Said in the panel after the warnings.
     say,
+    close,
+    // The list in use as it is now, to be told back to gameRead.
+    snapshot: () => ({ id: state.inUse, name: nameOf(state.inUse), bytes: bytesInUse() }),
+    // The game has read `list` (a snapshot), or plays none yet (null: its
+    // title shows, it has ended): the line beside the controls names the
+    // list it plays, and any other in use as the next start's.
+    gameRead(list) {
+      state.played = list;
+      if (nameInUse()) window.dispatchEvent(new Event('resize'));
+    },
     warningsFor,
   };
 })();

@@ -23,7 +23,7 @@ const kArt = ['blank.PNG', 'draw.PNG', 'arrow.PNG', 'list.txt'];
 // The program built with WebAssembly SIMD, and without it for older engines.
 const kBuilds = ['tugdice.wasm', 'tugdice-nosimd.wasm'];
 // The page's scripts, in the order they run.
-const kScripts = ['list-bytes.js', 'list.js', 'page.js', 'tugdice.js', 'handover.js'];
+const kScripts = ['list-bytes.js', 'list.js', 'touch.js', 'page.js', 'tugdice.js', 'handover.js'];
 // Each library: where npm puts it, and its name in the folder. The served
 // page fetches it when it is first needed; the one-file page has it inline.
 const kLibraries = [['node_modules/qrcode-generator/dist/qrcode.js', 'qrcode.js']];

@@ -57,6 +57,8 @@
 
   let started = false;
   let readList = false; // the running program has read its commands
+  let written = null; // the list last written for the program (TugList.snapshot)
+  let restarting = false; // the program was asked to end, to start again at once
   let statePtr = 0;
   let lineBuffer = { ptr: 0, size: 0 };
 
@@ -163,10 +165,11 @@
     const [w, h] = arrange(full);
     const box = stage.getBoundingClientRect();
     laidOutFor = sizesSeen(box);
-    const scale = full ? fit(w, h) : fit(box.width, box.height);
+    // The whole board, centred, unless two fingers have zoomed it (touch.js).
+    const [areaWidth, areaHeight] = full ? [w, h] : [box.width, box.height];
+    const { scale, left, top } = TugTouch.place(fit(areaWidth, areaHeight), areaWidth, areaHeight);
     // Whole pixels, so that at 1:1 every pixel of the board is one of the screen.
     const [width, height] = [Math.floor(kWidth * scale), Math.floor(kHeight * scale)];
-    const [left, top] = [Math.floor(((full ? w : box.width) - width) / 2), Math.floor(((full ? h : box.height) - height) / 2)];
     canvas.style.width = `${width}px`;
     canvas.style.height = `${height}px`;
     canvas.style.marginLeft = `${left}px`;
@@ -188,12 +191,20 @@
       [view.width, view.height] = [0, 0];
       halves = [];
     }
-    if (!panel.hidden) {
-      panel.style.left = `${box.left + Math.max(0, (box.width - panel.offsetWidth) / 2)}px`;
-      panel.style.top = `${box.top + Math.max(0, (box.height - panel.offsetHeight) / 2)}px`;
-      panel.style.maxHeight = `${box.height}px`;
-      panel.style.maxWidth = `${box.width}px`;
-    }
+    if (!panel.hidden) placePanel(box);
+  }
+
+  // The commands panel in the middle of the board; on a small screen, over
+  // all of it, where a board beside it would be too small to use anyway.
+  const kPanelCoversBelow = [600, 480]; // the board's area, CSS pixels
+  function placePanel(box) {
+    const covers = box.width < kPanelCoversBelow[0] || box.height < kPanelCoversBelow[1];
+    panel.style.width = covers ? `${box.width}px` : '';
+    panel.style.height = covers ? `${box.height}px` : '';
+    panel.style.left = `${box.left + Math.max(0, (box.width - panel.offsetWidth) / 2)}px`;
+    panel.style.top = `${box.top + Math.max(0, (box.height - panel.offsetHeight) / 2)}px`;
+    panel.style.maxHeight = `${box.height}px`;
+    panel.style.maxWidth = `${box.width}px`;
   }
   // Laid out now, and again whenever what it depends on may have changed: the
   // style sheet applied (a browser may run this before it has: the stage then
@@ -221,6 +232,7 @@
     observer.observe(stage);
     observer.observe(controls);
   }
+  TugTouch.onChange(layout);
   layout();
 
   // --- Full screen: the board alone, on black. Escape leaves it, as on any
@@ -243,7 +255,8 @@
     return Boolean(a && a !== document.body && a !== canvas && a !== document.documentElement);
   };
   function keyForPage(event) {
-    if (controlFocused()) return true;
+    // The commands panel open, the board takes no input.
+    if (controlFocused() || !panel.hidden) return true;
     if (event.key === 'Escape' && fullscreen.element()) {
       leaveFullscreen();
       return true;
@@ -285,6 +298,7 @@
   // --- The player's commands: written for the program while it has not read
   // them yet; kept for the next start in any case.
   function writeList(bytes) {
+    written = TugList.snapshot();
     const FS = Module.FS;
     if (bytes === null) {
       if (FS.analyzePath(kListPath).exists) FS.unlink(kListPath);
@@ -292,12 +306,19 @@
       FS.writeFile(kListPath, bytes);
     }
   }
+  // The program reads its commands as it leaves the title: from then on the
+  // list it plays is the one last written, whatever the shelf's list in use.
+  function noteListRead(phase) {
+    if (readList || ['start-up', 'title'].includes(phase)) return;
+    readList = true;
+    TugList.gameRead(written);
+  }
   TugList.onChange((bytes) => {
     if (!started) return;
     const board = status.board();
-    readList = readList || !board || !['start-up', 'title'].includes(board.phase);
+    noteListRead(board ? board.phase : 'ended');
     if (!readList) writeList(bytes);
-    else TugList.say('tugdice has read its commands already: this list is kept and used when it starts again.');
+    else TugList.say('tugdice has read its commands already: Start again, below the board, to play this list.');
   });
 
   // --- The program.
@@ -314,6 +335,7 @@
     message.hidden = true;
     canvas.hidden = false;
     readList = false;
+    TugList.gameRead(null);
     orderLineRegion.textContent = '';
     writeList(TugList.bytes());
     status.runs += 1;
@@ -328,6 +350,12 @@
     if (Module.pageInput) Module.pageInput.stop();
     status.exitStatus = exitStatus;
     status.phase = 'ended';
+    if (restarting) {
+      restarting = false;
+      startAfresh();
+      return;
+    }
+    TugList.gameRead(null); // the next start reads the list in use
     leaveFullscreen();
     say('tugdice has ended.', true);
   }
@@ -351,11 +379,24 @@
   const tooOld = (why) => cannotStart('too-old', kTooOld, why);
   const noNetwork = (why) => cannotStart('no-network', kNoNetwork, why);
 
-  // Afresh: every program-wide value back to its start, the title first.
-  startAgainButton.addEventListener('click', () => {
+  // Afresh: every program-wide value back to its start, the title first. A
+  // game on the board is ended first as the player ends it, by Escape, and
+  // started again as soon as it has.
+  function startAfresh() {
+    const board = status.phase === 'running' ? status.board() : null;
+    if (board && board.phase === 'board' && Module.pageInput && !restarting) {
+      restarting = true;
+      Module.pageInput.escape();
+    }
     if (status.phase !== 'ended') return;
     Module._tugdice_restore_start_values();
     run();
+  }
+  startAgainButton.addEventListener('click', startAfresh);
+  document.getElementById('start-with-list').addEventListener('click', (e) => {
+    startAfresh();
+    // Clicked with a pointer, the button gives the keyboard back to tugdice.
+    if (e.detail > 0) e.currentTarget.blur();
   });
 
   const fromBase64 = (s) => Uint8Array.from(atob(s), (c) => c.charCodeAt(0));
@@ -422,11 +463,17 @@
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     keyForPage,
+    // A touch on the board just beside a button or zone is taken as on it.
+    touchPoint(point, cssPerPixel) {
+      const board = status.board();
+      return board && board.phase === 'board' ? TugTouch.widened(point, cssPerPixel, Module.boardTargets) : point;
+    },
     onFrame(rects) {
       status.frames += 1;
       const board = status.board();
       const phase = board ? board.phase : null;
       if (phase === 'title') status.titleFrames += 1;
+      if (phase) noteListRead(phase);
       if (rects > 0) {
         status.framesPut += 1;
         drawView();

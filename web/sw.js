@@ -44,7 +44,7 @@ const isBuild = (name) => name.startsWith(kBuildPrefix);
 const kStateCache = `${kOwn}state`;
 // What the page offers of the files it fetched itself (page.js puts it there).
 const kOfferedCache = `${kOwn}offered`;
-const kFiles = ['./', 'index.html', 'page.js', 'list-bytes.js', 'list.js', 'handover.js', 'qrcode.js', 'page.css',
+const kFiles = ['./', 'index.html', 'page.js', 'list-bytes.js', 'list.js', 'handover.js', 'touch.js', 'qrcode.js', 'page.css',
   'tugdice.js', 'tugdice.wasm',
   'tugdice-nosimd.wasm', 'manifest.webmanifest', 'icons/icon-32.png', 'icons/icon-192.png',
   'icons/icon-512.png', 'icons/icon-maskable-512.png', 'icons/apple-touch-icon.png',

@@ -5,12 +5,14 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "model.hpp"
 #include "order_line.hpp"
+#include "platform.hpp"
 #include "program.hpp"
 
 namespace {
@@ -40,6 +42,34 @@ EM_JS(void, tug_tell_board_state_layout, (int ints, int phaseAt, int slidersAt, 
 // Told once, as the WebAssembly starts, before the page can ask for the state.
 [[maybe_unused]] const bool layoutTold = [] {
   tug_tell_board_state_layout(kBoardStateInts, kPhaseAt, kSlidersAt, tug::kSliderCount, kDiceAt, tug::kDieCount);
+  return true;
+}();
+
+// Module.boardTargets: the pixels each of the board's buttons and zones acts
+// on, {left, right, top, bottom} each (first and last column and row), from
+// the tables the board tests them by. The page takes a touch that lands just
+// beside one as landing on it.
+EM_JS(void, tug_tell_board_targets, (const int* pixels, int count), {
+  var targets = [];
+  for (var i = 0; i < count; ++i) {
+    var at = (pixels >> 2) + 4 * i;
+    targets.push({left: HEAP32[at], right: HEAP32[at + 1], top: HEAP32[at + 2], bottom: HEAP32[at + 3]});
+  }
+  Module.boardTargets = targets;
+});
+
+[[maybe_unused]] const bool targetsTold = [] {
+  constexpr int kTargets = tug::kButtonCount + tug::kZoneCount;
+  std::array<int, 4 * kTargets> numbers{};
+  for (int i = 0; i < kTargets; ++i) {
+    const tug::HitPixels p = tug::PixelsOf(i < tug::kButtonCount ? tug::ButtonBox(i) : tug::ZoneBox(i - tug::kButtonCount));
+    const auto at = static_cast<std::size_t>(4 * i);
+    numbers[at] = p.left;
+    numbers[at + 1] = p.right;
+    numbers[at + 2] = p.top;
+    numbers[at + 3] = p.bottom;
+  }
+  tug_tell_board_targets(numbers.data(), kTargets);
   return true;
 }();
 

@@ -49,7 +49,7 @@ struct Button {
 // edge pixels (Roll's frame is 434..602 by 731..766), so a click acts on
 // exactly the framed pixels, as on a zone (whose table gives the frame's own
 // pixels); the art's tests check both against the background.
-constexpr std::array<Button, 3> kButtons = {{
+constexpr std::array<Button, kButtonCount> kButtons = {{
     {{433, 603, 730, 767, Bounds::Strict}, RollOnce},      // Roll
     {{620, 752, 730, 767, Bounds::Strict}, AutoRoll},      // Auto
     {{328, 416, 730, 767, Bounds::Strict}, ResetSliders},  // Reset
@@ -131,6 +131,8 @@ void RunBoardLoop() {
 }
 
 }  // namespace
+
+const HitBox& ButtonBox(int index) { return kButtons.at(static_cast<std::size_t>(index)).box; }
 
 void DrawTitleLines() {
   for (const TitleLine& line : kTitleLines) DrawText(line.text, line.x, line.y);

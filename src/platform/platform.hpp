@@ -71,6 +71,15 @@ struct HitBox {
   Bounds bounds;
 };
 
+// The pixels a click on a box acts on, by their first and last column and row.
+struct HitPixels {
+  int left, right, top, bottom;
+};
+constexpr HitPixels PixelsOf(const HitBox& box) {
+  const int inset = box.bounds == Bounds::Strict ? 1 : 0;
+  return {box.left + inset, box.right - inset, box.top + inset, box.bottom - inset};
+}
+
 // Whether the left button is held with the pointer within `box`; if so, waits
 // for the button's release before returning true, so that a click acts once,
 // wherever the pointer is by then. The queries are MouseDown, MouseX twice and

@@ -6,6 +6,8 @@
 
 namespace tug {
 
+struct HitBox;
+
 struct Slider {
   std::int32_t markerX;
   std::int32_t markerY;
@@ -46,6 +48,10 @@ void RollOnce();
 void ResetSliders();
 // The ten minus and plus zones; reads the input queries of the platform.
 void AdjustSliders();
+// The minus and plus zones' boxes, as AdjustSliders tests them (index 0 to
+// kZoneCount - 1, in its order): the page takes a touch near one as on it.
+inline constexpr int kZoneCount = 2 * kSliderCount;
+const HitBox& ZoneBox(int index);
 void AutoRoll();
 // True when every slider is locked and their lock sides form a pattern on
 // which AutoRoll stops.

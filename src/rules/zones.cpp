@@ -21,7 +21,7 @@ struct Zone {
 // button (whose table gives the pixels just outside its frame); the art's
 // tests check both against the background. Handled in this order, minus
 // before plus, bottom row first.
-constexpr std::array<Zone, 2 * kSliderCount> kZones = {{
+constexpr std::array<Zone, kZoneCount> kZones = {{
     {{90, 110, 651, 675, Bounds::Inclusive}, 0, -1},
     {{930, 950, 651, 675, Bounds::Inclusive}, 0, +1},
     {{90, 110, 521, 545, Bounds::Inclusive}, 1, -1},
@@ -35,6 +35,8 @@ constexpr std::array<Zone, 2 * kSliderCount> kZones = {{
 }};
 
 }  // namespace
+
+const HitBox& ZoneBox(int index) { return kZones.at(static_cast<std::size_t>(index)).box; }
 
 void AdjustSliders() {
   for (const Zone& zone : kZones) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board.hpp"
@@ -189,6 +190,32 @@ TEST_F(ProgramTest, ButtonsHitOnlyStrictlyInside) {
         EXPECT_EQ(result.randomState, unrolled);
         EXPECT_EQ(result.sliderValues, kMiddle);
         break;
+    }
+  }
+}
+
+// The boxes the page is told of (ButtonBox, ZoneBox, through PixelsOf) are
+// the very pixels a click acts on: each corner pixel acts, the pixel just
+// outside each edge does not. As above, slider 1 stands at 8 first, so that
+// Reset shows.
+TEST_F(ProgramTest, TheTargetsToldToThePageAreThePixelsThatAct) {
+  const std::string before = std::string(kLeaveTitle) + At(940, 660) + kClick;
+  std::vector<HitPixels> targets;
+  for (int i = 0; i < kButtonCount; ++i) targets.push_back(PixelsOf(ButtonBox(i)));
+  for (int i = 0; i < kZoneCount; ++i) targets.push_back(PixelsOf(ZoneBox(i)));
+  for (const HitPixels& t : targets) {
+    const std::array<std::pair<int, int>, 4> inside = {{{t.left, t.top}, {t.right, t.top}, {t.left, t.bottom},
+                                                        {t.right, t.bottom}}};
+    const std::array<std::pair<int, int>, 4> outside = {{{t.left - 1, t.top}, {t.right + 1, t.bottom},
+                                                         {t.left, t.top - 1}, {t.right, t.bottom + 1}}};
+    for (const auto& [points, acts] : {std::pair{inside, true}, std::pair{outside, false}}) {
+      for (const auto& [x, y] : points) {
+        SCOPED_TRACE(::testing::Message() << "(" << x << ", " << y << ")");
+        const ReplayResult result = RunScript(before + At(x, y) + kClick + "frames 1\n");
+        const bool acted = result.randomState != StateAfterDraws(kDrawsBeforeBoard + result.boardFrames) ||
+                           result.sliderValues != std::array<std::int32_t, kSliderCount>{8, 7, 7, 7, 7};
+        EXPECT_EQ(acted, acts);
+      }
     }
   }
 }

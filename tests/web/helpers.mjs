@@ -365,7 +365,9 @@ export async function chooseList(page, name) {
   const id = await page.evaluate((n) => [...document.querySelectorAll('#shelf label')]
     .find((l) => l.textContent === n).querySelector('input').id, name);
   await page.click(`#${id}`);
-  await waitFor(page, (n) => document.getElementById('in-use').textContent === n, name);
+  // (Named beside the controls too, but only while the game has read no list.)
+  await waitFor(page, (n) => [...document.querySelectorAll('#shelf label')]
+    .some((l) => l.querySelector('input').checked && l.textContent === n), name);
 }
 
 // Files dropped on the board together, [[name, bytes]...]; the first of them

@@ -531,13 +531,13 @@ describe('the page at the table', () => {
       await page.keyboard.press('Tab');
       tabs.push(await focused());
     }
-    await page.keyboard.press('Enter'); // opens the panel, whose text takes the focus
+    await page.keyboard.press('Enter'); // opens the panel, whose shelf takes the focus
     tabs.push(await focused());
     for (let i = 0; i < 7; ++i) {
       await page.keyboard.press('Tab');
       tabs.push(await focused());
     }
-    // Back past the text, to the list's name and the shelf.
+    // Back past the buttons and the text, to the list's name and the shelf.
     await page.keyboard.down('Shift');
     for (let i = 0; i < 8; ++i) await page.keyboard.press('Tab');
     tabs.push(await focused());
@@ -545,10 +545,10 @@ describe('the page at the table', () => {
     tabs.push(await focused());
     await page.keyboard.up('Shift');
     // Delete is left out while the default commands are in use.
-    assert.deepEqual(tabs, ['button "Full screen"', 'button "Your commands"', 'textbox "Your commands, one a line"',
-      'button "New list"', 'button "Pick files…"', 'button "Export"', 'button "Copy link"', 'button "Show code"',
-      'button "Print card"', 'button "Done"',
-      'textbox "Name"', 'radio "Default commands"']);
+    assert.deepEqual(tabs, ['button "Full screen"', 'button "Your commands"', 'radio "Default commands"',
+      'textbox "Name"', 'textbox "Your commands, one a line"', 'button "New list"', 'button "Pick files…"',
+      'button "Export"', 'button "Copy link"', 'button "Show code"',
+      'button "Print card"', 'button "Done"', 'textbox "Name"', 'radio "Default commands"']);
     const tree = JSON.stringify(await page.accessibility.snapshot());
     assert.match(tree, /"role":"image","[^}]*"name":"tugdice's screen"/);
     await stillOnTitle(page, 'Tab');

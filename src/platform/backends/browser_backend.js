@@ -7,7 +7,11 @@
 // of its own controls has the focus, say) and the program is not to see it; once
 // the display is open, Module.pageInput tells how many input events wait to be
 // taken in and whether the program rests (makes no frames until input
-// comes), and stops the input when the program has ended.
+// comes), presses Escape for the program (the page's Start again ends a game
+// the way a player does), and stops the input when the program has ended.
+// The page may set Module.touchPoint(point, cssPerPixel), which returns the
+// canvas pixel [x, y] a touch at canvas pixel `point` is taken at (the page
+// widens small targets for a finger); mouse input never goes through it.
 mergeInto(LibraryManager.library, {
   $TugPage: {
     width: 1024,
@@ -22,6 +26,7 @@ mergeInto(LibraryManager.library, {
     wake: null, // resumes a program waiting for an event
     resting: false, // the program rests until an input event comes
     touches: null, // a Set of the touches on the canvas not yet lifted
+    touchAt: [0, 0], // the canvas pixel the last touch event was taken at
     listeners: [],
 
     push: function (kind, a, b, c) {
@@ -56,8 +61,13 @@ mergeInto(LibraryManager.library, {
       TugPage.listeners.push(function () { target.removeEventListener(type, handler, options); });
     },
 
-    pointerEvent: function (kind, event, button) {
+    pointerEvent: function (kind, event, button, touch) {
       var p = TugPage.canvasPoint(event.clientX, event.clientY);
+      if (touch && Module.touchPoint) {
+        var box = Module.canvas.getBoundingClientRect();
+        p = Module.touchPoint(p, box.width / TugPage.width);
+      }
+      if (touch) TugPage.touchAt = p;
       TugPage.push(kind, p[0], p[1], button);
     },
 
@@ -73,7 +83,7 @@ mergeInto(LibraryManager.library, {
       }
       var isDown = TugPage.touches.size > 0;
       var kind = !wasDown && isDown ? TugPage.kind.buttonDown : wasDown && !isDown ? TugPage.kind.buttonUp : TugPage.kind.pointer;
-      TugPage.pointerEvent(kind, last, 1);
+      TugPage.pointerEvent(kind, last, 1, true);
     },
 
     // Values kept here are written out as JSON when the program is linked, so
@@ -134,6 +144,19 @@ mergeInto(LibraryManager.library, {
       pending: function () { return TugPage.queue.length / 4; },
       // Whether the program rests: it makes no frames until input comes.
       resting: function () { return TugPage.resting; },
+      // The touch held on the canvas lifted where it was last taken at, with
+      // no event from the browser: the page takes the fingers from here on
+      // (two fingers that zoom the board).
+      liftTouches: function () {
+        if (!TugPage.touches || TugPage.touches.size === 0) return;
+        TugPage.touches.clear();
+        TugPage.push(TugPage.kind.buttonUp, TugPage.touchAt[0], TugPage.touchAt[1], 1);
+      },
+      // Escape pressed and released, as by the player.
+      escape: function () {
+        TugPage.push(TugPage.kind.keyDown, TugPage.key.escape, 0, 0);
+        TugPage.push(TugPage.kind.keyUp, TugPage.key.escape, 0, 0);
+      },
       stop: TugPage.stop,
     };
     return 1;

@@ -42,9 +42,10 @@ const floor = {
 };
 
 // What the page's scripts share through the window: the program's Module,
-// the lists (TugList, from list.js; TugListBytes, from list-bytes.js) and
+// the lists (TugList, from list.js; TugListBytes, from list-bytes.js), the
+// board's zoom and taps (TugTouch, from touch.js) and
 // what index.html's own scripts leave for page.js.
-const kShared = Object.fromEntries(['Module', 'TugList', 'TugListBytes', 'tugdiceScripts']
+const kShared = Object.fromEntries(['Module', 'TugList', 'TugListBytes', 'TugTouch', 'tugdiceScripts']
   .map((name) => [name, 'writable']));
 const page = { ecmaVersion: 2021, sourceType: 'script', globals: { ...globals.browser, ...kShared } };
 

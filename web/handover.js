@@ -170,12 +170,14 @@ window.TugHandover = (function () {
   // The canvas moved onto whole device pixels (by a relative offset, which
   // engines lay out as a position, where a transform's fraction would be
   // drawn filtered): a code between them would be resampled, its modules'
-  // edges smeared or uneven.
+  // edges smeared or uneven. At a whole number of device pixels to the CSS
+  // pixel it goes to a whole CSS pixel: engines place boxes in steps of a
+  // 64th of a pixel, in which a third of one cannot be had exactly.
   function snapToPixels(canvas) {
     const ratio = window.devicePixelRatio || 1;
     canvas.style.left = canvas.style.top = '0';
     const box = canvas.getBoundingClientRect();
-    const shift = (v) => (Math.round(v * ratio) - v * ratio) / ratio;
+    const shift = (v) => (Number.isInteger(ratio) ? Math.round(v) - v : (Math.round(v * ratio) - v * ratio) / ratio);
     canvas.style.left = `${shift(box.left)}px`;
     canvas.style.top = `${shift(box.top)}px`;
   }

@@ -12,6 +12,7 @@ import path from 'node:path';
 import {
   setUp,
   tearDown,
+  webDir,
   shotDir,
   newPage,
   titleShown,

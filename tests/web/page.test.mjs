@@ -533,13 +533,13 @@ describe('the page at the table', () => {
     }
     await page.keyboard.press('Enter'); // opens the panel, whose shelf takes the focus
     tabs.push(await focused());
-    for (let i = 0; i < 7; ++i) {
+    for (let i = 0; i < 9; ++i) {
       await page.keyboard.press('Tab');
       tabs.push(await focused());
     }
     // Back past the buttons and the text, to the list's name and the shelf.
     await page.keyboard.down('Shift');
-    for (let i = 0; i < 8; ++i) await page.keyboard.press('Tab');
+    for (let i = 0; i < 10; ++i) await page.keyboard.press('Tab');
     tabs.push(await focused());
     await page.keyboard.press('Tab');
     tabs.push(await focused());

@@ -21,8 +21,8 @@ import {
   waitFor,
   leaveTitle,
   openCommands,
-  serveWith,
 } from './helpers.mjs';
+import { serveWith } from './served.mjs';
 
 before(setUp);
 after(tearDown);

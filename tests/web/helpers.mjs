@@ -12,7 +12,6 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { PNG } from 'pngjs';
@@ -447,37 +446,3 @@ export async function reloadPage(page) {
 
 
 // --- A server of the test's own, for a page whose network misbehaves.
-
-const kServedTypes = {
-  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
-  '.png': 'image/png', '.webmanifest': 'application/manifest+json', '.txt': 'text/plain',
-};
-
-// Serves build/web/ on a port of its own (a new origin: no service worker of
-// another test's is in charge there), offering each request first to
-// `answer(file, response)`, which returns true where it answered itself:
-// changed the file, refused it, or held it. Resolves to the server, its
-// address in `url`; `stop()` ends it with any answer still held.
-export async function serveWith(answer) {
-  const sockets = new Set();
-  const server = http.createServer((request, response) => {
-    const file = decodeURIComponent(new URL(request.url, 'http://x').pathname).slice(1) || 'index.html';
-    if (answer(file, response)) return;
-    const full = path.join(webDir, file);
-    const found = full.startsWith(webDir + path.sep) && fs.statSync(full, { throwIfNoEntry: false });
-    if (!found || !found.isFile()) {
-      response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': kServedTypes[path.extname(full).toLowerCase()] || 'application/octet-stream',
-      'Cache-Control': 'no-cache' }).end(fs.readFileSync(full));
-  });
-  server.on('connection', (s) => { sockets.add(s); s.on('close', () => sockets.delete(s)); });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  server.url = `http://127.0.0.1:${server.address().port}/`;
-  server.stop = () => new Promise((resolve) => {
-    for (const s of sockets) s.destroy();
-    server.close(resolve);
-  });
-  return server;
-}

@@ -28,9 +28,9 @@ import {
   webDir,
   newPage,
   titleShown,
-  serveWith,
   needs,
 } from './helpers.mjs';
+import { serveWith } from './served.mjs';
 
 before(setUp);
 after(tearDown);

@@ -1,4 +1,4 @@
-// A server of the tests' own for a copy of the built page, which can
+// A server of the tests' own for the built page or a copy of it, which can
 // misbehave as bad networks do, and what the tests of the page kept for use
 // without the network share: a new build made in the copy, reloads, the
 // builds the worker keeps.
@@ -61,6 +61,17 @@ export async function startOwnServer(folder) {
     for (const s of sockets) s.destroy();
     server.close(resolve);
   });
+  return server;
+}
+
+// build/web/ served on a port of its own (a new origin: no service worker of
+// another test's is in charge there), each request offered first to
+// `answer(file, response)`, which returns true where it answered itself:
+// changed the file, refused it, or held it. `stop()` ends it with any
+// answer still held.
+export async function serveWith(answer) {
+  const server = await startOwnServer(webDir);
+  server.answer = answer;
   return server;
 }
 

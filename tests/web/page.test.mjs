@@ -539,7 +539,7 @@ describe('the page at the table', () => {
     }
     // Back past the buttons and the text, to the list's name and the shelf.
     await page.keyboard.down('Shift');
-    for (let i = 0; i < 10; ++i) await page.keyboard.press('Tab');
+    for (let i = 0; i < 8; ++i) await page.keyboard.press('Tab');
     tabs.push(await focused());
     await page.keyboard.press('Tab');
     tabs.push(await focused());

@@ -1,6 +1,6 @@
 // Finishes the page's folder once the program is built:
-//  - the page's libraries from the npm registry, copied from web/node_modules
-//    (`npm ci` in web/ installs them);
+//  - the page's libraries from the npm registry, minified from web/node_modules
+//    (`npm ci` in web/ installs them, and esbuild);
 //  - sw.js, from web/sw.js with the build's version written in: a digest of
 //    every file it keeps, so that any change to them makes a new version,
 //    and the digest of each file the build makes;
@@ -28,11 +28,16 @@ const kScripts = ['list-bytes.js', 'list.js', 'touch.js', 'page.js', 'tugdice.js
 // page fetches it when it is first needed; the one-file page has it inline.
 const kLibraries = [['node_modules/qrcode-generator/dist/qrcode.js', 'qrcode.js']];
 
-// --- The libraries.
+// --- The libraries, minified by esbuild (also from web/node_modules), each
+// with the notice at its head kept: the worker keeps them with the build, so
+// a first visit downloads them whatever the page uses.
+const { transformSync } = await import(path.resolve(sourceDir, 'node_modules/esbuild/lib/main.js'));
+const notice = (text) => (text.match(/^(\/\/[^\n]*\n)+/) || [''])[0];
 for (const [from, to] of kLibraries) {
   const source = path.join(sourceDir, from);
   if (!fs.existsSync(source)) throw new Error(`${source} is missing: run npm ci in ${sourceDir}`);
-  fs.copyFileSync(source, path.join(outDir, to));
+  const text = fs.readFileSync(source, 'utf8');
+  fs.writeFileSync(path.join(outDir, to), notice(text) + transformSync(text, { minify: true }).code);
 }
 
 // --- sw.js: the files it lists, their digest as the version.

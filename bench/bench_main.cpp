@@ -59,6 +59,14 @@ constexpr std::array<Goal, 5> kGoals{{
     {"BM_SkipAnHourOfDraws", nullptr, 10e-6, "an hour of rested frames' draws in one jump under 10 us"},
 }};
 
+// The goals are the native program's. The WebAssembly build's own is its
+// board frame beside the native one, which scripts/bench-web judges.
+#if defined(__EMSCRIPTEN__)
+constexpr bool kGoalsJudged = false;
+#else
+constexpr bool kGoalsJudged = true;
+#endif
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -118,20 +126,26 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void PrintGoals() const {
     std::printf("\n");
-    for (const Goal& goal : kGoals) {
-      const double* seconds = Seconds(goal.name);
-      const double* reference = goal.reference != nullptr ? Seconds(goal.reference) : nullptr;
-      if (seconds == nullptr || (goal.reference != nullptr && reference == nullptr)) {
-        std::printf("goal not measured in this run: %s\n", goal.wording);
-        continue;
-      }
-      const double measured = reference != nullptr ? *seconds / *reference : *seconds;
-      const bool met = measured < goal.limit;
-      if (reference != nullptr) {
-        std::printf("%s: %s (%.2fx)\n", met ? "goal met" : "GOAL MISSED", goal.wording, measured);
-      } else {
-        std::printf("%s: %s (%.3f ms)\n", met ? "goal met" : "GOAL MISSED", goal.wording, measured * 1e3);
-      }
+    if (!kGoalsJudged) {
+      std::printf("the goals are the native program's: not judged in WebAssembly\n");
+      return;
+    }
+    for (const Goal& goal : kGoals) PrintGoal(goal);
+  }
+
+  void PrintGoal(const Goal& goal) const {
+    const double* seconds = Seconds(goal.name);
+    const double* reference = goal.reference != nullptr ? Seconds(goal.reference) : nullptr;
+    if (seconds == nullptr || (goal.reference != nullptr && reference == nullptr)) {
+      std::printf("goal not measured in this run: %s\n", goal.wording);
+      return;
+    }
+    const double measured = reference != nullptr ? *seconds / *reference : *seconds;
+    const bool met = measured < goal.limit;
+    if (reference != nullptr) {
+      std::printf("%s: %s (%.2fx)\n", met ? "goal met" : "GOAL MISSED", goal.wording, measured);
+    } else {
+      std::printf("%s: %s (%.3f ms)\n", met ? "goal met" : "GOAL MISSED", goal.wording, measured * 1e3);
     }
   }
 

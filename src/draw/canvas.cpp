@@ -1,3 +1,8 @@
+// The canvas's drawing operations, to the contract at the top of canvas.hpp.
+// Each primitive first cuts its rows and columns to the clip rectangle, in
+// 64-bit (or, for products, 128-bit) arithmetic so that no argument can
+// overflow, then writes only what lies inside; pictures are tinted by the
+// kernel the build chose (tint.hpp).
 #include "canvas.hpp"
 
 #include <algorithm>
@@ -15,15 +20,15 @@ namespace {
 // Products of two full-range coordinates need more than 64 bits.
 __extension__ using Int128 = __int128;
 
-// The part of [start, start + length) that lies within the span `within`;
-// empty when begin >= end. Computed in 64 bits so that no argument can
-// overflow.
+// Columns or rows [begin, end); empty when begin >= end.
 struct Span {
   int begin = 0;
   int end = 0;
   bool Empty() const { return begin >= end; }
 };
 
+// The part of [start, start + length) that lies within the span `within`.
+// Computed in 64 bits so that no argument can overflow.
 Span ClipSpan(long long start, long long length, Span within) {
   const long long begin = std::max<long long>(start, within.begin);
   const long long end = std::min<long long>(start + length, within.end);

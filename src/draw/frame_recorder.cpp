@@ -7,28 +7,6 @@
 #include "picture.hpp"
 
 namespace tug {
-namespace {
-
-bool Empty(const Rect& r) { return r.w <= 0 || r.h <= 0; }
-
-long long Area(const Rect& r) { return static_cast<long long>(r.w) * r.h; }
-
-Rect Union(const Rect& a, const Rect& b) {
-  const int left = std::min(a.x, b.x);
-  const int top = std::min(a.y, b.y);
-  return {left, top, std::max(a.x + a.w, b.x + b.w) - left, std::max(a.y + a.h, b.y + b.h) - top};
-}
-
-// Whether two rectangles overlap, or lie so close that drawing them as one
-// costs less than keeping them apart.
-bool Near(const Rect& a, const Rect& b, int gap) {
-  return a.x <= b.x + b.w + gap && b.x <= a.x + a.w + gap && a.y <= b.y + b.h + gap && b.y <= a.y + a.h + gap;
-}
-
-constexpr int kMergeGap = 8;
-
-}  // namespace
-
 DrawCall RectCall(Rgb colour, int x, int y, int w, int h) {
   return {.kind = DrawCall::Kind::Rect, .colour = colour, .args = {x, y, w, h}, .bounds = {}};
 }
@@ -149,7 +127,7 @@ void FrameRecord::Replay(Canvas& canvas) const {
   const Rgb colour = canvas.Color();
   const Rect clip = canvas.Clip();
   for (const DrawCall& call : calls_) {
-    if (!Near(call.bounds, clip, -1)) continue;
+    if (!Overlaps(call.bounds, clip)) continue;
     canvas.SetColor(call.colour.r, call.colour.g, call.colour.b);
     const auto& [a, b, c, d] = call.args;
     switch (call.kind) {
@@ -171,54 +149,6 @@ void FrameRecord::Replay(Canvas& canvas) const {
     }
   }
   canvas.SetColor(colour.r, colour.g, colour.b);
-}
-
-void Damage::MakeWhole() {
-  rects_[0] = kWholeScreen;
-  count_ = 1;
-}
-
-void Damage::Add(const Rect& added) {
-  Rect r = ClipToScreen(added.x, added.y, added.w, added.h);
-  if (Empty(r)) return;
-  // Rectangles stay apart: one that comes near joins the new one, which may
-  // then come near another.
-  for (std::size_t i = 0; i < count_;) {
-    if (Near(rects_[i], r, kMergeGap)) {
-      r = Union(r, rects_[i]);
-      rects_[i] = rects_[--count_];
-      i = 0;
-    } else {
-      ++i;
-    }
-  }
-  rects_[count_++] = r;
-  if (count_ > kMaxRects) MergeClosestPair();
-}
-
-void Damage::MergeClosestPair() {
-  std::size_t first = 0, second = 1;
-  long long leastWaste = -1;
-  for (std::size_t i = 0; i < count_; ++i) {
-    for (std::size_t j = i + 1; j < count_; ++j) {
-      const long long waste = Area(Union(rects_[i], rects_[j])) - Area(rects_[i]) - Area(rects_[j]);
-      if (leastWaste < 0 || waste < leastWaste) {
-        leastWaste = waste;
-        first = i;
-        second = j;
-      }
-    }
-  }
-  const Rect merged = Union(rects_[first], rects_[second]);
-  rects_[second] = rects_[--count_];
-  rects_[first] = rects_[--count_];
-  Add(merged);
-}
-
-void Damage::Settle() {
-  long long area = 0;
-  for (const Rect& r : Rects()) area += Area(r);
-  if (2 * area > Area(kWholeScreen)) MakeWhole();
 }
 
 void FindDamage(const FrameRecord& before, const FrameRecord& after, Damage& damage) {
@@ -255,8 +185,7 @@ void FrameRecorder::ShowingBlank() {
   canvas_.Cls();
   shown_.Clear();
   current_.Clear();
-  recording_ = false;
-  repeating_ = false;
+  frame_ = Frame::Straight;
   touched_ = false;
   shownKnown_ = true;
   screenCurrent_ = true;
@@ -268,13 +197,12 @@ void FrameRecorder::Cls() {
     return;
   }
   current_.Clear();
-  recording_ = true;
-  repeating_ = shownKnown_ && !touched_;
+  frame_ = shownKnown_ && !touched_ ? Frame::Repeating : Frame::Kept;
   repeated_ = 0;
 }
 
 bool FrameRecorder::RecordNext() {
-  if (!recording_) {
+  if (frame_ == Frame::Straight) {
     touched_ = true;
     return false;
   }
@@ -285,7 +213,7 @@ bool FrameRecorder::RecordNext() {
 
 template <typename Same>
 bool FrameRecorder::RepeatsShown(Same&& same) {
-  if (!repeating_ || repeated_ >= shown_.Size() || !same(repeated_)) return false;
+  if (frame_ != Frame::Repeating || repeated_ >= shown_.Size() || !same(repeated_)) return false;
   ++repeated_;
   return true;
 }
@@ -303,7 +231,7 @@ void FrameRecorder::Record(const DrawCall& call, std::string_view glyphs) {
 // differs is asked whether it writes any; one that writes none leaves the
 // repetition going.
 void FrameRecorder::RecordNew(const DrawCall& call, std::string_view glyphs) {
-  if (repeating_) {
+  if (frame_ == Frame::Repeating) {
     if (Empty(BoundsOf(call))) return;
     StopRepeating();
   }
@@ -311,9 +239,9 @@ void FrameRecorder::RecordNew(const DrawCall& call, std::string_view glyphs) {
 }
 
 void FrameRecorder::StopRepeating() {
-  if (!repeating_) return;
+  if (frame_ != Frame::Repeating) return;
   current_.AddOpening(shown_, repeated_);
-  repeating_ = false;
+  frame_ = Frame::Kept;
 }
 
 void FrameRecorder::DrawRect(int x, int y, int w, int h) {
@@ -364,13 +292,13 @@ int FrameRecorder::DrawText(std::string_view text, int x, int y) {
 }
 
 void FrameRecorder::DrawPending() {
-  if (!recording_) return;
+  if (frame_ == Frame::Straight) return;
   StopRepeating();
   canvas_.SetClip(kWholeScreen);
   canvas_.Cls();
   current_.Replay(canvas_);
   current_.Clear();
-  recording_ = false;
+  frame_ = Frame::Straight;
   touched_ = true;
 }
 
@@ -391,33 +319,47 @@ void FrameRecorder::Redraw(const Damage& damage) {
 
 std::span<const Rect> FrameRecorder::EndFrame() {
   damage_.Clear();
-  if (recording_) {
-    const bool follows = shownKnown_ && screenCurrent_ && !touched_;
-    // A frame that repeated the shown one to its end is on the canvas already.
-    if (!(follows && repeating_ && repeated_ == shown_.Size())) {
-      StopRepeating();
-      if (follows) {
-        FindDamage(shown_, current_, damage_);
-      } else {
-        damage_.MakeWhole();
-      }
-      Redraw(damage_);
-      std::swap(shown_, current_);
-      shownKnown_ = true;
+  if (frame_ == Frame::Straight) {
+    EndStraightFrame();
+  } else {
+    EndRecordedFrame();
+  }
+  frame_ = Frame::Straight;
+  touched_ = false;
+  screenCurrent_ = true;
+  return damage_.Rects();
+}
+
+bool FrameRecorder::FollowsShown() const { return shownKnown_ && screenCurrent_ && !touched_; }
+
+void FrameRecorder::EndRecordedFrame() {
+  const bool follows = FollowsShown();
+  // A frame that repeated the shown one to its end is on the canvas already.
+  const bool repeatedWholly = frame_ == Frame::Repeating && repeated_ == shown_.Size();
+  if (!(follows && repeatedWholly)) {
+    StopRepeating();
+    if (follows) {
+      FindDamage(shown_, current_, damage_);
+    } else {
+      damage_.MakeWhole();
     }
-    current_.Clear();
-    repeating_ = false;
-  } else if (touched_ || !on_) {
+    Redraw(damage_);
+    std::swap(shown_, current_);
+    shownKnown_ = true;
+  }
+  current_.Clear();
+}
+
+void FrameRecorder::EndStraightFrame() {
+  if (touched_ || !on_) {
+    // Drawn on straight, handed out, or not recorded at all: whatever the
+    // canvas now holds is new.
     damage_.MakeWhole();
     shownKnown_ = false;
   } else if (!screenCurrent_) {
     // Nothing drawn since the frame before, but the screen has lost it.
     damage_.MakeWhole();
   }
-  recording_ = false;
-  touched_ = false;
-  screenCurrent_ = true;
-  return damage_.Rects();
 }
 
 }  // namespace tug

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "canvas.hpp"
+#include "damage.hpp"
 
 namespace tug {
 
@@ -120,29 +121,6 @@ class FrameRecord {
   std::vector<char> glyphs_;
 };
 
-// The changed part of a frame: a few disjoint rectangles, or the whole screen
-// when most of it changed.
-class Damage {
- public:
-  static constexpr std::size_t kMaxRects = 8;
-
-  void Clear() { count_ = 0; }
-  void MakeWhole();
-  // Adds the part of `r` on screen, merging rectangles that touch it; past
-  // kMaxRects the two whose union wastes least are merged.
-  void Add(const Rect& r);
-  // The whole screen once the rectangles cover more than half of it.
-  void Settle();
-  std::span<const Rect> Rects() const { return {rects_.data(), count_}; }
-  bool Whole() const { return count_ == 1 && rects_[0] == kWholeScreen; }
-
- private:
-  void MergeClosestPair();
-
-  std::array<Rect, kMaxRects + 1> rects_{};
-  std::size_t count_ = 0;
-};
-
 // The damage between two frames: the boxes of the calls that differ once the
 // longest equal opening and closing runs of calls are set aside.
 void FindDamage(const FrameRecord& before, const FrameRecord& after, Damage& damage);
@@ -200,20 +178,28 @@ class FrameRecorder {
   void RecordNew(const DrawCall& call, std::string_view glyphs = {});
   // Keeps the calls that repeated the shown frame's, and every call from now on.
   void StopRepeating();
-  std::size_t CallsSoFar() const { return repeating_ ? repeated_ : current_.Size(); }
+  std::size_t CallsSoFar() const { return frame_ == Frame::Repeating ? repeated_ : current_.Size(); }
   void DrawPending();
   void Redraw(const Damage& damage);
+  // The steps of EndFrame, for a frame drawn straight and a recorded one.
+  void EndStraightFrame();
+  void EndRecordedFrame();
+  // Whether the frame under way can be compared with the shown one: the
+  // canvas holds that frame, the screen shows it, and nothing was drawn
+  // around the record.
+  bool FollowsShown() const;
 
   Canvas& canvas_;
   FrameRecord current_;
   FrameRecord shown_;
   Damage damage_;
   bool on_ = false;
-  // The frame under way is being recorded (it began with Cls while on).
-  bool recording_ = false;
-  // The frame under way has so far drawn what the first `repeated_` calls of
-  // shown_ draw, and none of its calls is kept yet.
-  bool repeating_ = false;
+  // The frame under way: drawn straight on the canvas (no Cls since recording
+  // went on, or its record was full); recorded, and so far drawing what the
+  // first `repeated_` calls of shown_ draw, with none of its calls kept yet;
+  // or recorded, its calls kept in current_.
+  enum class Frame : std::uint8_t { Straight, Repeating, Kept };
+  Frame frame_ = Frame::Straight;
   std::size_t repeated_ = 0;
   // The canvas was drawn on straight, or handed out, in the frame under way.
   bool touched_ = false;

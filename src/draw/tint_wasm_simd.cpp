@@ -12,9 +12,8 @@
 namespace tug::tint {
 namespace {
 
-
-// WebAssembly's 128-bit registers, four pixels at a time, the way the x86
-// blits above do it. It has no 16-bit multiply that keeps the high half but
+// WebAssembly's 128-bit registers, four pixels at a time, as tint_x86.cpp's
+// kernels take eight or sixteen. It has no 16-bit multiply that keeps the high half but
 // does have byte by byte products, so a channel is c * k / 255 computed
 // directly: for p = c * k, (p + 1 + (p >> 8)) >> 8 equals p / 255 rounded
 // down for every pair of bytes, and k = 255 keeps c. Without this the board

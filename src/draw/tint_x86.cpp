@@ -13,7 +13,6 @@
 namespace tug::tint {
 namespace {
 
-
 // The faster blits tint a register of pixels at once: the bytes are widened
 // to 16 bits, multiplied keeping the high half and narrowed back. Groups that
 // are wholly transparent are skipped, which is most of a board track. The

@@ -596,44 +596,5 @@ TEST(FrameRecord, TextKeepsOnlyVisibleGlyphsAndReturnsWhatDrawTextReturns) {
   }
 }
 
-TEST(Damage, MergesNearRectanglesKeepsAFewAndTurnsWholeWhenMostChanged) {
-  Damage damage;
-  damage.Add({10, 10, 5, 5});
-  damage.Add({16, 10, 5, 5});  // touching: one rectangle
-  ASSERT_EQ(damage.Rects().size(), 1u);
-  EXPECT_EQ(damage.Rects()[0], (Rect{10, 10, 11, 5}));
-  damage.Add({-100, -100, 50, 50});  // off screen
-  damage.Add({500, 500, 0, 10});     // empty
-  EXPECT_EQ(damage.Rects().size(), 1u);
-
-  damage.Clear();
-  for (int i = 0; i < 40; ++i) damage.Add({(i % 8) * 120, (i / 8) * 150, 20, 20});
-  EXPECT_LE(damage.Rects().size(), Damage::kMaxRects);
-  long long area = 0;
-  for (const Rect& r : damage.Rects()) {
-    area += static_cast<long long>(r.w) * r.h;
-    for (const Rect& s : damage.Rects()) {
-      if (&r == &s) continue;
-      const bool apart = r.x + r.w <= s.x || s.x + s.w <= r.x || r.y + r.h <= s.y || s.y + s.h <= r.y;
-      EXPECT_TRUE(apart) << "rectangles overlap";
-    }
-  }
-  // Every added rectangle is covered.
-  for (int i = 0; i < 40; ++i) {
-    const Rect a{(i % 8) * 120, (i / 8) * 150, 20, 20};
-    const bool covered = std::any_of(damage.Rects().begin(), damage.Rects().end(), [&](const Rect& r) {
-      return r.x <= a.x && r.y <= a.y && a.x + a.w <= r.x + r.w && a.y + a.h <= r.y + r.h;
-    });
-    EXPECT_TRUE(covered) << i;
-  }
-  damage.Settle();
-  EXPECT_EQ(damage.Whole(), 2 * area > static_cast<long long>(kScreenWidth) * kScreenHeight);
-
-  damage.Clear();
-  damage.Add({0, 0, kScreenWidth, kScreenHeight / 2 + 1});
-  damage.Settle();
-  EXPECT_TRUE(damage.Whole());
-}
-
 }  // namespace
 }  // namespace tug

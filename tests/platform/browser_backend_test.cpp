@@ -1,6 +1,6 @@
 // The browser backend's own rules, with the page's JavaScript half replaced by
-// a page kept in this test: which animation frames show a frame, what is put
-// to the canvas, how events and waits are taken in.
+// a page kept in this test: what is put to the canvas, how events and waits
+// are taken in. Which animation frames show a frame: frame_pacer_test.cpp.
 #include "browser_backend.hpp"
 
 #include <gtest/gtest.h>
@@ -104,42 +104,6 @@ class BrowserBackendTest : public ::testing::Test {
  protected:
   void SetUp() override { page = FakePage{}; }
 };
-
-// Frames shown in one second of animation frames at `hz`, the frame times
-// wobbling by `jitterMs` either way.
-int FramesShownPerSecond(double hz, double jitterMs) {
-  PagePacer pacer;
-  int shown = 0;
-  for (int i = 0; i < static_cast<int>(hz); ++i) {
-    const double wobble = (i % 2 == 0 ? jitterMs : -jitterMs);
-    shown += pacer.Due(1000.0 * i / hz + wobble) ? 1 : 0;
-  }
-  return shown;
-}
-
-TEST(PagePacerTest, ShowsSixtyFramesASecondWhateverTheScreensRate) {
-  struct Case {
-    double hz;
-    int shown;
-  };
-  // A screen slower than 60 Hz shows a frame in every one of its own.
-  for (const Case c : {Case{60, 60}, Case{75, 60}, Case{120, 60}, Case{144, 60}, Case{240, 60}, Case{50, 50}}) {
-    EXPECT_NEAR(FramesShownPerSecond(c.hz, 0), c.shown, 1) << c.hz << " Hz";
-    EXPECT_NEAR(FramesShownPerSecond(c.hz, 1.0), c.shown, 1) << c.hz << " Hz, frame times wobbling by 1 ms";
-  }
-}
-
-TEST(PagePacerTest, AfterALongGapStartsAFreshGridInsteadOfABurst) {
-  PagePacer pacer;
-  ASSERT_TRUE(pacer.Due(0));
-  ASSERT_TRUE(pacer.Due(16.7));
-  // The page was hidden for half a second: the next frame shows at once...
-  EXPECT_TRUE(pacer.Due(520));
-  // ...and 120 Hz frames after it show every other one, not all to catch up.
-  EXPECT_FALSE(pacer.Due(528.3));
-  EXPECT_TRUE(pacer.Due(536.7));
-  EXPECT_FALSE(pacer.Due(545));
-}
 
 TEST(CopyToRgbaTest, WritesTheRectangleOpaqueInRgbOrderAndNothingElse) {
   Canvas canvas;
@@ -283,9 +247,9 @@ TEST_F(BrowserBackendTest, ARunOfQuietQueriesWaitsForTheNextEvent) {
   int queries = 0;
   while (input.MouseDown(1)) {
     backend.PumpEvents(input);
-    ASSERT_LE(++queries, BrowserBackend::kQuietPumpsBeforeWaiting) << "the wait never let the page run";
+    ASSERT_LE(++queries, RestWatch::kQuietQueries + 1) << "the wait never let the page run";
   }
-  EXPECT_EQ(queries, BrowserBackend::kQuietPumpsBeforeWaiting);
+  EXPECT_EQ(queries, RestWatch::kQuietQueries + 1);
   EXPECT_EQ(page.eventWaits, 1);
   EXPECT_EQ(input.MouseX(), 1);
 

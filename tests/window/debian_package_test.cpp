@@ -17,6 +17,7 @@
 
 #include "player_folder.hpp"
 #include "program_session.hpp"
+#include "run_or_skip.hpp"
 
 namespace tug {
 namespace {
@@ -129,3 +130,8 @@ TEST(DebianPackage, InstallsWithAptRunsFromItsDesktopEntryForAPlayerAndLeavesOnl
 
 }  // namespace
 }  // namespace tug
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  return tug::testing::RunAllTestsOrSkip();
+}

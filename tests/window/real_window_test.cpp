@@ -480,7 +480,7 @@ TEST_F(FullScreenWindow, ConnectionWatchEndsItsQuietForEveryWayAnEventArrives) {
     SDL_PumpEvents();
     watch.Taken();
   };
-  const auto quiet = [&] { return watch.Quiet(X11ConnectionWatch::Clock::now(), {}); };
+  const auto quiet = [&] { return watch.Quiet(Clock::now(), {}); };
   ASSERT_TRUE(PollUntil([&] {
     takeIn();
     return quiet();
@@ -515,11 +515,11 @@ TEST_F(FullScreenWindow, ConnectionWatchEndsItsQuietForEveryWayAnEventArrives) {
     std::this_thread::sleep_for(milliseconds(50));
     testing::XClient().PressButton(1, true);
   });
-  const auto deadline = X11ConnectionWatch::Clock::now() + milliseconds(300);
+  const auto deadline = Clock::now() + milliseconds(300);
   watch.SleepUntil(deadline);
   sender.join();
-  EXPECT_GE(X11ConnectionWatch::Clock::now(), deadline);
-  EXPECT_FALSE(watch.Quiet(X11ConnectionWatch::Clock::now(), milliseconds(1000)));
+  EXPECT_GE(Clock::now(), deadline);
+  EXPECT_FALSE(watch.Quiet(Clock::now(), milliseconds(1000)));
   // A press comes as more than one event (the core one and SDL's XInput2
   // ones), which a busy server may write apart: taking in brings the quiet
   // back once the last of them is in.

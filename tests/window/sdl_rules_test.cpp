@@ -1,6 +1,6 @@
 // The rules of the SDL2 backend that need no screen: where the canvas lands in
-// a screen of another size, how pointer positions map back, key and button
-// codes, and the deadlines of self-paced presents.
+// a screen of another size, how pointer positions map back, and key and
+// button codes.
 #include <SDL_keycode.h>
 #include <SDL_mouse.h>
 #include <gtest/gtest.h>
@@ -114,40 +114,6 @@ TEST(ProgramButton, LeftRightMiddleAreOneTwoThree) {
       {SDL_BUTTON_X1, std::nullopt}, {SDL_BUTTON_X2, std::nullopt}, {0, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ProgramButton(c.sdl), c.expected) << "SDL button " << c.sdl;
-}
-
-using std::chrono::milliseconds;
-using Clock = FramePacer::Clock;
-
-const Clock::time_point kStart = Clock::time_point{} + std::chrono::hours(1);
-constexpr std::chrono::nanoseconds kSecond = std::chrono::seconds(1);
-
-Clock::time_point FrameAt(std::int64_t frame, Clock::time_point origin = kStart) {
-  return origin + frame * kSecond / 60;
-}
-
-TEST(FramePacer, FramesOnTimeKeepAGridWithoutDrift) {
-  FramePacer pacer;
-  EXPECT_EQ(pacer.NextDeadline(kStart), kStart);
-  // Each frame is done 3 ms after the previous present.
-  Clock::time_point deadline = kStart;
-  for (int frame = 1; frame <= 600; ++frame) {
-    deadline = pacer.NextDeadline(deadline + milliseconds(3));
-    ASSERT_EQ(deadline, FrameAt(frame)) << "frame " << frame;
-  }
-  EXPECT_EQ(deadline, kStart + std::chrono::seconds(10));
-}
-
-TEST(FramePacer, SlightlyLateFrameKeepsTheGridFarLateOneStartsANewGrid) {
-  FramePacer pacer;
-  pacer.NextDeadline(kStart);
-  // 13 ms past the first deadline: present at once, then back on the grid.
-  EXPECT_EQ(pacer.NextDeadline(kStart + milliseconds(30)), FrameAt(1));
-  EXPECT_EQ(pacer.NextDeadline(kStart + milliseconds(31)), FrameAt(2));
-  // 100 ms of work: no burst of catch-up frames, a new grid from now.
-  const Clock::time_point late = FrameAt(2) + milliseconds(100);
-  EXPECT_EQ(pacer.NextDeadline(late), late);
-  EXPECT_EQ(pacer.NextDeadline(late + milliseconds(1)), FrameAt(1, late));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "model.hpp"
 #include "click_checks.hpp"
 #include "program_session.hpp"
+#include "run_or_skip.hpp"
 
 namespace tug {
 namespace {
@@ -442,5 +443,5 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   tug::world = new tug::WineWorld;
   ::testing::AddGlobalTestEnvironment(tug::world);
-  return RUN_ALL_TESTS();
+  return tug::testing::RunAllTestsOrSkip();
 }

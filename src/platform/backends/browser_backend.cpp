@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <utility>
+#include <chrono>
 
 #include "screen_backend.hpp"
 
@@ -53,22 +53,8 @@ bool TakePageEvent(const PageEvent& event, InputState& input) {
   return false;
 }
 
-bool PagePacer::Due(double nowMs) {
-  if (started_ && nowMs < nextMs_ - kPeriodMs / 4) return false;
-  // Deadlines step along the grid, so they never drift from it.
-  const bool late = !started_ || nowMs > nextMs_ + kPeriodMs;
-  nextMs_ = late ? nowMs + kPeriodMs : nextMs_ + kPeriodMs;
-  started_ = true;
-  return true;
-}
-
-std::int64_t PagePacer::PassFramesUntil(double nowMs) {
-  if (!started_) return 0;
-  const double lastMs = nextMs_ - kPeriodMs;
-  if (nowMs <= lastMs) return 0;
-  const auto passed = static_cast<std::int64_t>((nowMs - lastMs) / kPeriodMs);
-  nextMs_ += static_cast<double>(passed) * kPeriodMs;
-  return passed;
+Clock::time_point PageTime(double ms) {
+  return Clock::time_point(std::chrono::round<Clock::duration>(std::chrono::duration<double, std::milli>(ms)));
 }
 
 Rect CopyToRgba(const Canvas& canvas, const Rect& rect, std::span<std::uint8_t> rgba) {
@@ -92,21 +78,18 @@ Rect CopyToRgba(const Canvas& canvas, const Rect& rect, std::span<std::uint8_t> 
 BrowserBackend::BrowserBackend() : rgba_(new std::uint8_t[kRgbaBytes]) {}
 
 bool BrowserBackend::Open(InputState& input) {
-  // The page's canvas is cleared to black; rgba_ is put only where a frame
-  // has just been copied into it, alpha and all.
   tug_page_name_events(static_cast<int>(PageEventKind::Pointer), static_cast<int>(PageEventKind::ButtonDown),
                        static_cast<int>(PageEventKind::ButtonUp), static_cast<int>(PageEventKind::KeyDown),
                        static_cast<int>(PageEventKind::KeyUp), static_cast<int>(PageEventKind::Focus), kKeyEnter,
                        kKeyEscape);
+  // Clears the page's canvas to black: rgba_ itself stays unwritten.
   if (tug_page_open() == 0) return false;
   // Events from before the display opened do not count.
   while (tug_page_take_events(events_.data(), kEventsPerTake) > 0) {
   }
   StartInput(input, kHoldPeriodUs);
-  pacer_ = PagePacer{};
-  quietPumps_ = 0;
-  inputThisFrame_ = inputLastFrame_ = false;
-  putLastFrame_ = true;
+  pacer_ = FramePacer{};
+  rest_ = RestWatch{};
   return true;
 }
 
@@ -117,40 +100,33 @@ void BrowserBackend::Present(const Canvas& canvas, std::span<const Rect> changed
     if (put.w > 0) rects_.insert(rects_.end(), {put.x, put.y, put.w, put.h});
   }
   tug_page_put(rgba_.get(), rects_.data(), static_cast<int>(rects_.size() / 4));
-  while (!pacer_.Due(tug_page_next_frame())) {
+  while (!pacer_.Due(PageTime(tug_page_next_frame()))) {
   }
-  quietPumps_ = 0;
-  putLastFrame_ = !rects_.empty();
-  inputLastFrame_ = std::exchange(inputThisFrame_, false);
+  rest_.Presented(!rects_.empty());
 }
 
 std::int64_t BrowserBackend::Rest(InputState& input) {
-  if (putLastFrame_ || inputLastFrame_) return 0;
+  if (!rest_.MayRest()) return 0;
   for (bool woken = false; !woken;) {
     tug_page_rest();
     input.QueryAt(PageClock());
     woken = TakeQueuedEvents(input).input;
   }
-  inputThisFrame_ = true;
-  quietPumps_ = 0;
-  const std::int64_t rested = pacer_.PassFramesUntil(tug_page_now());
+  rest_.Rested();
+  const std::int64_t rested = pacer_.PassFramesUntil(PageTime(tug_page_now()));
   tug_page_rested(static_cast<double>(rested));
   return rested;
 }
 
 void BrowserBackend::PumpEvents(InputState& input) {
   input.QueryAt(PageClock());
-  const Taken taken = TakeQueuedEvents(input);
-  inputThisFrame_ = inputThisFrame_ || taken.input;
-  if (taken.any) {
-    quietPumps_ = 0;
-    return;
-  }
-  if (++quietPumps_ < kQuietPumpsBeforeWaiting) return;
+  const TakenIn taken = TakeQueuedEvents(input);
+  rest_.Took(taken);
+  if (taken.any || !rest_.QuietQueryWaits()) return;
   WaitForInput(input);
-  quietPumps_ = 0;
+  rest_.Woke();
   input.QueryAt(PageClock());
-  inputThisFrame_ = TakeQueuedEvents(input).input || inputThisFrame_;
+  rest_.Took(TakeQueuedEvents(input));
 }
 
 void BrowserBackend::WaitForInput(const InputState& input) {
@@ -162,8 +138,8 @@ void BrowserBackend::WaitForInput(const InputState& input) {
   tug_page_wait_event(timeoutMs);
 }
 
-BrowserBackend::Taken BrowserBackend::TakeQueuedEvents(InputState& input) {
-  Taken result;
+TakenIn BrowserBackend::TakeQueuedEvents(InputState& input) {
+  TakenIn result;
   for (;;) {
     const int taken = std::clamp(tug_page_take_events(events_.data(), kEventsPerTake), 0, kEventsPerTake);
     for (int i = 0; i < taken; ++i) {

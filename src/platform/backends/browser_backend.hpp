@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "backend.hpp"
+#include "frame_pacer.hpp"
+#include "rest_watch.hpp"
 
 // What the page provides (browser_backend.js).
 extern "C" {
@@ -76,25 +78,10 @@ struct PageEvent {
 // when it can change what the program reads (pointer motion alone cannot).
 bool TakePageEvent(const PageEvent& event, InputState& input);
 
-// Decides which animation frames show a new frame: 60 a second on a grid of
-// 1/60 s from the first, whatever rate the page's frames come at. A frame may
-// come a quarter of a period early (its time is when the screen refreshes, which
-// wobbles); one more than a period late starts a new grid rather than letting a
-// burst of frames catch up.
-class PagePacer {
- public:
-  static constexpr double kPeriodMs = 1000.0 / 60.0;
-  // Whether the animation frame at `nowMs` shows the next frame.
-  bool Due(double nowMs);
-  // Counts the whole periods from the last frame shown to `nowMs` as frames
-  // that passed, so that the next one follows them on the grid; returns how
-  // many.
-  std::int64_t PassFramesUntil(double nowMs);
-
- private:
-  double nextMs_ = 0;
-  bool started_ = false;
-};
+// The page's clock, milliseconds of performance.now(), read onto the frame
+// clock. The page's animation frames show a new frame when they fall on the
+// pacer's grid (FramePacer::Due), 60 a second whatever rate they come at.
+Clock::time_point PageTime(double ms);
 
 // Copies `rect` of the canvas, clipped to it, into `rgba` (1024 x 768 RGBA,
 // opaque) at the same place; returns the clipped rectangle (empty when it
@@ -110,18 +97,9 @@ class BrowserBackend final : public Backend {
   void PumpEvents(InputState& input) override;
   std::int64_t Rest(InputState& input) override;
 
-  // Input queries in a row that find nothing new before the next one waits for
-  // an event. A frame makes far fewer (a few dozen); a loop that only waits for
-  // a button's release gets there within a millisecond.
-  static constexpr int kQuietPumpsBeforeWaiting = 1000;
-
  private:
-  struct Taken {
-    bool any = false;    // an event was taken in
-    bool input = false;  // one of them could change what the program reads
-  };
   // Takes in every queued event.
-  Taken TakeQueuedEvents(InputState& input);
+  TakenIn TakeQueuedEvents(InputState& input);
   // Waits for the page's next input event, or until the answer to a query
   // changes through a held-back release.
   void WaitForInput(const InputState& input);
@@ -130,13 +108,8 @@ class BrowserBackend final : public Backend {
   std::vector<int> rects_;
   static constexpr int kEventsPerTake = 64;
   std::array<int, kEventsPerTake * kPageEventInts> events_{};
-  PagePacer pacer_;
-  int quietPumps_ = 0;
-  // Whether the frame under way, and the one last presented, took in input
-  // other than pointer motion; whether that one put anything to the canvas.
-  bool inputThisFrame_ = false;
-  bool inputLastFrame_ = false;
-  bool putLastFrame_ = true;
+  FramePacer pacer_;
+  RestWatch rest_;
 };
 
 }  // namespace tug

@@ -1,13 +1,20 @@
 #include "frame_pacer.hpp"
 
 namespace tug {
+namespace {
 
-FramePacer::Clock::time_point FramePacer::NextDeadline(Clock::time_point now) {
-  constexpr std::chrono::nanoseconds kSecond = std::chrono::seconds(1);
-  constexpr std::chrono::nanoseconds kPeriod = kSecond / kFramesPerSecond;
+constexpr std::chrono::nanoseconds kSecond = std::chrono::seconds(1);
+constexpr std::chrono::nanoseconds kPeriod = kSecond / FramePacer::kFramesPerSecond;
+
+}  // namespace
+
+Clock::time_point FramePacer::Deadline(std::int64_t frame) const {
+  return origin_ + frame * kSecond / kFramesPerSecond;
+}
+
+Clock::time_point FramePacer::NextDeadline(Clock::time_point now) {
   ++frame_;
-  // Deadlines are counted from the origin, not added up, so they never drift.
-  auto deadline = origin_ + frame_ * kSecond / kFramesPerSecond;
+  auto deadline = Deadline(frame_);
   if (frame_ == 0 || now - deadline > kPeriod) {
     origin_ = now;
     frame_ = 0;
@@ -16,10 +23,15 @@ FramePacer::Clock::time_point FramePacer::NextDeadline(Clock::time_point now) {
   return deadline;
 }
 
+bool FramePacer::Due(Clock::time_point now) {
+  if (frame_ >= 0 && now < Deadline(frame_ + 1) - kPeriod / 4) return false;
+  NextDeadline(now);
+  return true;
+}
+
 std::int64_t FramePacer::PassFramesUntil(Clock::time_point now) {
   if (frame_ < 0) return 0;
-  constexpr std::chrono::nanoseconds kSecond = std::chrono::seconds(1);
-  const auto last = origin_ + frame_ * kSecond / kFramesPerSecond;
+  const auto last = Deadline(frame_);
   if (now <= last) return 0;
   const std::int64_t passed = std::chrono::nanoseconds(now - last).count() * kFramesPerSecond / kSecond.count();
   frame_ += passed;

@@ -220,7 +220,6 @@ bool SdlBackend::OpenWindow() {
 }
 
 void SdlBackend::MeasureDriverPacing() {
-  using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   for (int i = 0; i < kTimedPresents; ++i) SDL_UpdateWindowSurface(open_.window);
   open_.driverPaces = (Clock::now() - start) / kTimedPresents >= kPacedPresentInterval;
@@ -276,7 +275,7 @@ void SdlBackend::Present(const Canvas& canvas, std::span<const Rect> changed) {
   open_.intake.Presented(sends);
   // The grid is kept on every frame, so that frames that send nothing wait in
   // step with those that the driver holds to the vertical blank.
-  const auto deadline = open_.pacer.NextDeadline(FramePacer::Clock::now());
+  const auto deadline = open_.pacer.NextDeadline(Clock::now());
   if (!open_.driverPaces || !sends) open_.intake.SleepUntil(deadline);
   if (!sends) return;
   if (whole) {

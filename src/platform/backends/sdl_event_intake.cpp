@@ -3,19 +3,14 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <utility>
 
 #include "viewport.hpp"
 
 namespace tug {
 namespace {
 
-using Clock = FramePacer::Clock;
-
-// Input queries with nothing presented and nothing arrived after which the
-// program is taken to be waiting for input (a frame makes well under a
-// hundred), and the longest it then sleeps for an event at a time.
-constexpr int kQueriesInAFrame = 256;
+// The longest a loop waiting for input (RestWatch::QuietQueryWaits) sleeps
+// for an event at a time.
 constexpr int kLongestSleepMs = 100;
 // The longest an event waits on the window system's connection for the next
 // read: frames are 16.7 ms apart, so this is one read per frame.
@@ -78,11 +73,7 @@ void SdlEventIntake::DropQueued() {
   queueMayHoldEvents_ = true;
 }
 
-void SdlEventIntake::Presented(bool sends) {
-  quietQueries_ = 0;
-  inputLastFrame_ = std::exchange(inputThisFrame_, false);
-  sentLastFrame_ = sends;
-}
+void SdlEventIntake::Presented(bool sends) { rest_.Presented(sends); }
 
 void SdlEventIntake::Pump(InputState& input) {
   if (window_ == nullptr) return;
@@ -98,23 +89,19 @@ void SdlEventIntake::Pump(InputState& input) {
   // SDL's queue gains events only while SDL takes them in (its other calls
   // here queue none), and this thread is the only one that makes it: once
   // emptied it stays empty until then.
-  bool tookAny = false;
+  TakenIn taken;
   if (queueMayHoldEvents_) {
-    const Taken taken = TakeQueuedEvents(input);
-    inputThisFrame_ = taken.input || inputThisFrame_;
-    tookAny = taken.any;
+    taken = TakeQueuedEvents(input);
+    rest_.Took(taken);
     queueMayHoldEvents_ = false;
   }
-  // A frame asks a few dozen questions at most before it presents; far more
-  // in a row that find nothing new is a loop waiting for input (a held
-  // button). Its next answer can only change with the next event or a
-  // held-back release, so sleep until one of them instead of asking again at
-  // once. The bound lets SDL's own timed work (a focus change it holds back
-  // for a moment) still happen. The count starts again after an event or a
-  // release, so the questions the frame asks after the wait are answered at
-  // once.
-  if (tookAny) quietQueries_ = 0;
-  if (tookAny || ++quietQueries_ <= kQueriesInAFrame) return;
+  // A loop waiting for input (a held button) gets its next answer only with
+  // the next event or a held-back release, so it sleeps until one of them
+  // instead of asking again at once. The bound lets SDL's own timed work (a
+  // focus change it holds back for a moment) still happen. The count starts
+  // again after an event or a release, so the questions the frame asks after
+  // the wait are answered at once.
+  if (taken.any || !rest_.QuietQueryWaits()) return;
   const std::optional<InputTime> release = input.NextRelease();
   SDL_Event event;
   const bool arrived = SDL_WaitEventTimeout(&event, SleepMs(release, now)) == 1;
@@ -122,12 +109,12 @@ void SdlEventIntake::Pump(InputState& input) {
   connection_.Forget();
   const InputTime woke = InputClock(lastRead_);
   input.QueryAt(woke);
-  if (arrived || (release && woke >= *release)) quietQueries_ = 0;
-  if (arrived) inputThisFrame_ = TakeWokenBy(event, input) || inputThisFrame_;
+  if (arrived || (release && woke >= *release)) rest_.Woke();
+  if (arrived) rest_.Took(TakeWokenBy(event, input));
 }
 
-SdlEventIntake::Taken SdlEventIntake::TakeQueuedEvents(InputState& input) {
-  Taken taken;
+TakenIn SdlEventIntake::TakeQueuedEvents(InputState& input) {
+  TakenIn taken;
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     taken.input = TakeEvent(event, input) || taken.input;
@@ -136,9 +123,9 @@ SdlEventIntake::Taken SdlEventIntake::TakeQueuedEvents(InputState& input) {
   return taken;
 }
 
-bool SdlEventIntake::TakeWokenBy(const SDL_Event& event, InputState& input) {
+TakenIn SdlEventIntake::TakeWokenBy(const SDL_Event& event, InputState& input) {
   const bool first = TakeEvent(event, input);
-  return TakeQueuedEvents(input).input || first;
+  return {.any = true, .input = TakeQueuedEvents(input).input || first};
 }
 
 // Sleeps in SDL's own wait, which takes in events as they come and does
@@ -146,7 +133,7 @@ bool SdlEventIntake::TakeWokenBy(const SDL_Event& event, InputState& input) {
 // moment, SDL may still hold back a change (a focus change) that it makes at
 // its next taking in, so the sleeps are short then.
 std::optional<Clock::time_point> SdlEventIntake::Rest(InputState& input) {
-  if (window_ == nullptr || sentLastFrame_ || inputLastFrame_) return std::nullopt;
+  if (window_ == nullptr || !rest_.MayRest()) return std::nullopt;
   for (bool woken = false; !woken;) {
     const auto now = Clock::now();
     const auto settled = lastStir_ + kSettleTime;
@@ -156,15 +143,14 @@ std::optional<Clock::time_point> SdlEventIntake::Rest(InputState& input) {
     if (SDL_WaitEventTimeout(&event, sleepMs) != 1) continue;
     lastStir_ = Clock::now();
     input.QueryAt(InputClock(lastStir_));
-    woken = TakeWokenBy(event, input);
+    woken = TakeWokenBy(event, input).input;
   }
   const auto now = Clock::now();
   lastRead_ = now;
   lastPump_ = now;
   connection_.Forget();
   queueMayHoldEvents_ = false;
-  quietQueries_ = 0;
-  inputThisFrame_ = true;
+  rest_.Rested();
   return now;
 }
 

@@ -7,6 +7,7 @@
 
 #include "frame_pacer.hpp"
 #include "input.hpp"
+#include "rest_watch.hpp"
 #include "x11_connection_watch.hpp"
 
 struct SDL_Window;
@@ -21,7 +22,7 @@ std::optional<int> ProgramKey(std::int32_t sdlKeycode);
 std::optional<int> ProgramButton(int sdlButton);
 
 // The input rules' clock: nanoseconds of the steady clock.
-InputTime InputClock(FramePacer::Clock::time_point time);
+InputTime InputClock(Clock::time_point time);
 inline constexpr InputTime kSdlHoldPeriod = HoldPeriodOn(1'000'000'000);
 
 // One open window's taking in of events. A frame's dozen questions share one
@@ -45,23 +46,18 @@ class SdlEventIntake {
   // Called at each present, with whether it sends anything to the screen.
   void Presented(bool sends);
   // Sleeps until `deadline`, watching the connection meanwhile.
-  void SleepUntil(FramePacer::Clock::time_point deadline) { connection_.SleepUntil(deadline); }
+  void SleepUntil(Clock::time_point deadline) { connection_.SleepUntil(deadline); }
   // After a present that sent nothing, of a frame that took in no input:
   // sleeps in SDL's wait until input comes and returns when it woke. None,
   // at once, otherwise.
-  std::optional<FramePacer::Clock::time_point> Rest(InputState& input);
+  std::optional<Clock::time_point> Rest(InputState& input);
 
  private:
-  struct Taken {
-    bool any = false;    // an event was taken in
-    bool input = false;  // one of them could change what the program reads or shows
-  };
-  void TakeInEvents(FramePacer::Clock::time_point now);
+  void TakeInEvents(Clock::time_point now);
   // Takes in every event in SDL's queue.
-  Taken TakeQueuedEvents(InputState& input);
-  // Takes in the event that ended a wait, then every event queued behind it;
-  // true when one of them was input.
-  bool TakeWokenBy(const SDL_Event& event, InputState& input);
+  TakenIn TakeQueuedEvents(InputState& input);
+  // Takes in the event that ended a wait, then every event queued behind it.
+  TakenIn TakeWokenBy(const SDL_Event& event, InputState& input);
   // Applies one event; true when it can change what the program reads or
   // shows (pointer motion alone and exposure, repainted here, cannot).
   bool TakeEvent(const SDL_Event& event, InputState& input);
@@ -69,19 +65,12 @@ class SdlEventIntake {
 
   SDL_Window* window_ = nullptr;
   X11ConnectionWatch connection_;
-  FramePacer::Clock::time_point lastRead_{};  // of the window system's connection
-  FramePacer::Clock::time_point lastPump_{};  // when SDL last took in events
-  FramePacer::Clock::time_point lastStir_{};  // when its connection last had something new
-  // Input queries in a row that found nothing new, since the last present,
-  // event or sleep.
-  int quietQueries_ = 0;
+  Clock::time_point lastRead_{};  // of the window system's connection
+  Clock::time_point lastPump_{};  // when SDL last took in events
+  Clock::time_point lastStir_{};  // when its connection last had something new
+  RestWatch rest_;
   // SDL may have queued events since its queue was last emptied.
   bool queueMayHoldEvents_ = true;
-  // Whether the frame under way, and the one last presented, took in input
-  // other than pointer motion; whether that one sent anything to the screen.
-  bool inputThisFrame_ = false;
-  bool inputLastFrame_ = false;
-  bool sentLastFrame_ = true;
 };
 
 }  // namespace tug

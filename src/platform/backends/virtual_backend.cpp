@@ -22,17 +22,19 @@ bool VirtualBackend::Open(InputState& input) {
   anchorFrames_ = 0;
   restedFrames_ = 0;
   pumpsThisFrame_ = pumpsLastFrame_ = 0;
-  inputThisFrame_ = inputLastFrame_ = false;
   lastChanged_.clear();
-  // The opening present shows a black screen; it is not counted as a frame.
+  // The opening present shows a black screen; it is not counted as a frame,
+  // and like a frame that changed nothing it leaves the program free to rest.
   std::fill(lastFrame_.begin(), lastFrame_.end(), 0u);
+  rest_ = RestWatch{};
+  rest_.Presented(false);
   StartInput(input, kTicksPerFrame);
   return true;
 }
 
 void VirtualBackend::Present(const Canvas& canvas, std::span<const Rect> changed) {
   pumpsLastFrame_ = std::exchange(pumpsThisFrame_, 0);
-  inputLastFrame_ = std::exchange(inputThisFrame_, false);
+  rest_.Presented(!changed.empty());
   now_ = (now_ / kTicksPerFrame + 1) * kTicksPerFrame;
   lastPresent_ = now_;
   ++frames_;
@@ -64,7 +66,7 @@ void VirtualBackend::PumpEvents(InputState& input) {
 }
 
 std::int64_t VirtualBackend::Rest(InputState&) {
-  if (!lastChanged_.empty() || inputLastFrame_ || pumpsThisFrame_ != 0) return 0;
+  if (!rest_.MayRest() || pumpsThisFrame_ != 0) return 0;
   const std::int64_t frames = FramesBeforeNextStep();
   for (std::int64_t i = 0; i < frames; ++i) {
     now_ += kTicksPerFrame;
@@ -113,9 +115,9 @@ bool VirtualBackend::Due(const Step& step) const {
 
 void VirtualBackend::Apply(const Step& step, InputState& input) {
   const int code = static_cast<int>(step.amount);
-  if (step.kind != StepKind::Wait && step.kind != StepKind::Frames && step.kind != StepKind::Move) {
-    inputThisFrame_ = true;
-  }
+  // Waits, frame counts and pointer motion change nothing a rest would miss.
+  const bool isInput = step.kind != StepKind::Wait && step.kind != StepKind::Frames && step.kind != StepKind::Move;
+  rest_.Took({.any = true, .input = isInput});
   switch (step.kind) {
     case StepKind::Wait:
     case StepKind::Frames:

@@ -33,6 +33,7 @@
 #include "backend.hpp"
 #include "canvas.hpp"
 #include "input.hpp"
+#include "rest_watch.hpp"
 
 namespace tug {
 
@@ -126,8 +127,7 @@ class VirtualBackend : public Backend {
   std::int64_t restedFrames_ = 0;
   int pumpsThisFrame_ = 0;
   int pumpsLastFrame_ = 0;  // questions the frame last presented asked
-  bool inputThisFrame_ = false;
-  bool inputLastFrame_ = false;  // whether that frame took in input
+  RestWatch rest_;
 };
 
 }  // namespace tug

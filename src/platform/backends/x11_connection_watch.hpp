@@ -2,8 +2,9 @@
 // Whether SDL's X connection can have brought anything in, told without
 // reading it, so that an idle frame's sleep can be the one wait that says so.
 
-#include <chrono>
 #include <optional>
+
+#include "frame_pacer.hpp"
 
 struct SDL_Window;
 struct timespec;
@@ -25,8 +26,6 @@ namespace tug {
 // is never quiet.
 class X11ConnectionWatch {
  public:
-  using Clock = std::chrono::steady_clock;
-
   // Watches the connection of the window; none when it is not on X11.
   void Watch(SDL_Window* window);
   void Stop();
@@ -36,7 +35,8 @@ class X11ConnectionWatch {
   // Call when SDL may have read the connection without taking in all it read
   // (its wait for an event takes one).
   void Forget();
-  // Sleeps until `deadline`, watching the socket meanwhile.
+  // Sleeps until `deadline` (a present's, on the frame clock), watching the
+  // socket meanwhile.
   void SleepUntil(Clock::time_point deadline);
   // Whether nothing new can have come by `now`. A sleep that ended less than
   // `fresh` before it, finding the socket quiet throughout, stands for a poll.

@@ -21,8 +21,6 @@ import {
   waitFor,
   needs,
   has,
-  decodePng,
-  assertPlaysWith,
   chooseList,
   openCommands,
   dropFile,
@@ -30,6 +28,7 @@ import {
   kDefaultList,
   utf8,
 } from './helpers.mjs';
+import { decodePng, assertPlaysWith } from './frames.mjs';
 
 before(setUp);
 after(tearDown);

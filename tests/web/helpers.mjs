@@ -1,6 +1,7 @@
 // What the page's tests share: the served page, the browser, the waits for
-// what the page shows, the player's presses and taps, and the frames the
-// replay tool draws for the boards the page shows.
+// what the page shows, the player's presses and taps, and the page's lists.
+// The frames the replay tool draws, to compare the page's boards with, are
+// in frames.mjs.
 //
 // Environment: TUGDICE_ENGINE, the browser: chromium (the default), firefox
 // (Firefox ESR over WebDriver BiDi) or webkit (WebKitGTK over WebDriver, see
@@ -10,11 +11,9 @@
 // by default); CHROMIUM (/usr/bin/chromium by default), FIREFOX
 // (/usr/bin/firefox-esr). Screenshots are kept in build/web-test/ENGINE/.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { PNG } from 'pngjs';
 import puppeteer from 'puppeteer-core';
 import { launchChromium, root, startServer } from './chromium.mjs';
 import { launchWebKit } from './webkit.mjs';
@@ -197,19 +196,22 @@ export async function waitFrames(page, count) {
 // Waits until the program has taken in every input event the page queued.
 export const inputTakenIn = (page) => waitFor(page, () => tugdice.inputPending() === 0);
 
+// The canvas's box on the page: [left, top, width, height].
+export const canvasBox = (page) => page.evaluate(() => {
+  const r = document.getElementById('screen').getBoundingClientRect();
+  return [r.left, r.top, r.width, r.height];
+});
+
 // Where canvas pixel (x, y) is on the page, at its centre.
 export async function pagePoint(page, [x, y]) {
-  const box = await page.evaluate(() => {
-    const r = document.getElementById('screen').getBoundingClientRect();
-    return { left: r.left, top: r.top, width: r.width, height: r.height };
-  });
-  return [box.left + (x + 0.5) * box.width / kWidth, box.top + (y + 0.5) * box.height / kHeight];
+  const [left, top, width, height] = await canvasBox(page);
+  return [left + (x + 0.5) * width / kWidth, top + (y + 0.5) * height / kHeight];
 }
 
-// A press held until the program has taken it in (a frame sees a press only
-// if it finds the button down), then released: a click, or a tap.
-export async function press(page, how, canvasPoint) {
-  const [x, y] = await pagePoint(page, canvasPoint);
+// A press at page point (x, y) held until the program has taken it in (a
+// frame sees a press only if it finds the button down), then released: a
+// click, or a tap.
+export async function pressAt(page, how, [x, y]) {
   if (how === 'touch') {
     await page.touchscreen.touchStart(x, y);
     await inputTakenIn(page);
@@ -222,6 +224,9 @@ export async function press(page, how, canvasPoint) {
   }
   await inputTakenIn(page);
 }
+
+// The same at canvas pixel (x, y).
+export const press = async (page, how, canvasPoint) => pressAt(page, how, await pagePoint(page, canvasPoint));
 
 // The board once the screen shows it: the same state before and after two
 // more frames, so the last frame was drawn wholly from it.
@@ -239,114 +244,66 @@ export async function leaveTitle(page) {
   await waitFor(page, () => tugdice.board().phase === 'board');
 }
 
-// --- Expected frames, from the replay tool.
-
-export function decodePng(bytes) {
-  const png = PNG.sync.read(bytes);
-  return { width: png.width, height: png.height, data: png.data }; // RGBA
-}
-
-// The frame tugdice-replay draws in `workDir` (which holds art/) for a script,
-// showing `state` ({sliders, dice}) on the board when given.
-export function replayFrame(script, state, workDir = webDir) {
-  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-replay-'));
-  try {
-    fs.writeFileSync(path.join(tmp, 'script'), script);
-    const args = [path.join(tmp, 'script'), '--png', path.join(tmp, 'frame.png')];
-    if (state) args.push('--board', state.sliders.join(','), state.dice.join(','));
-    execFileSync(replayTool, args, { cwd: workDir, stdio: ['ignore', 'ignore', 'inherit'] });
-    return decodePng(fs.readFileSync(path.join(tmp, 'frame.png')));
-  } finally {
-    fs.rmSync(tmp, { recursive: true, force: true });
-  }
-}
-
-// What tugdice-replay reports at the end of a script's run, as {name: value}.
-export function replayReport(script, workDir = webDir) {
-  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-replay-'));
-  try {
-    fs.writeFileSync(path.join(tmp, 'script'), script);
-    const out = execFileSync(replayTool, [path.join(tmp, 'script')], { cwd: workDir, encoding: 'latin1' });
-    return Object.fromEntries(out.split('\n').filter(Boolean).map((l) => [l.slice(0, l.indexOf(':')), l.slice(l.indexOf(':') + 2)]));
-  } finally {
-    fs.rmSync(tmp, { recursive: true, force: true });
-  }
-}
-
-export const titleFrame = () => replayFrame('frames 3\n');
-export const boardFrame = (state, workDir) => replayFrame('key enter\nframes 3\n', state, workDir);
-
-export const canvasBox = (page) => page.evaluate(() => {
-  const r = document.getElementById('screen').getBoundingClientRect();
-  return [r.left, r.top, r.width, r.height];
+// The page's message (in place of the board when the program cannot run):
+// its text, and whether it shows.
+export const messageShown = (page) => page.evaluate(() => {
+  const m = document.getElementById('message');
+  return { text: m.textContent, visible: !m.hidden && m.getBoundingClientRect().height > 0 };
 });
 
-// The canvas as the screen shows it, at 1:1; kept as build/web-test/NAME.png.
-export async function screenshot(page, name) {
-  const [x, y, width, height] = await canvasBox(page);
-  assert.deepEqual([width, height, Number.isInteger(x), Number.isInteger(y)], [kWidth, kHeight, true, true],
-    `the canvas is shown at 1:1 on whole pixels: ${[x, y, width, height]}`);
-  const bytes = await page.screenshot({ clip: { x, y, width, height } });
-  fs.writeFileSync(path.join(shotDir, `${name}.png`), bytes);
-  return decodePng(bytes);
-}
-
-export function assertSamePixels(shot, expected, what) {
-  assert.equal(shot.width, expected.width);
-  assert.equal(shot.height, expected.height);
-  let differ = 0;
-  let first = '';
-  for (let i = 0; i < shot.data.length; i += 4) {
-    const same = shot.data[i] === expected.data[i] && shot.data[i + 1] === expected.data[i + 1] &&
-      shot.data[i + 2] === expected.data[i + 2];
-    if (!same && differ++ === 0) {
-      const p = i / 4;
-      first = ` first at (${p % shot.width}, ${Math.floor(p / shot.width)}): ` +
-        `${shot.data.slice(i, i + 3).join(',')} instead of ${expected.data.slice(i, i + 3).join(',')}`;
-    }
-  }
-  assert.equal(differ, 0, `${what}: ${differ} pixels differ;${first}`);
-}
-
-export async function assertBoardShown(page, name, workDir) {
-  const state = await shownBoard(page);
-  assertSamePixels(await screenshot(page, name), boardFrame(state, workDir), `board ${JSON.stringify(state)}`);
-  return state;
-}
-
-// One roll: every free slider moves by its right die minus its left die.
-export function rolled(sliders, dice) {
-  return sliders.map((v, i) => (v === 0 || v === 14 ? v : Math.min(14, Math.max(0, v + dice[2 * i + 1] - dice[2 * i]))));
-}
-
-export const allLocked = (state) => state.sliders.every((v) => v === 0 || v === 14);
-
-
-export const kDefaultList = fs.readFileSync(path.join(root, 'art/list.txt'));
-export const utf8 = (text) => Buffer.from(text, 'utf8');
-
-// The order line as drawn, from the slider values and a command list's bytes
-// (read as the program reads them: lines end at a line feed or a zero byte,
-// carriage returns dropped; a short list repeats its last line).
-export function expectedOrderLine(sliders, listBytes) {
-  const lines = listBytes.toString('latin1').replace(/\r/g, '').split(/[\n\0]/);
-  if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
-  const commands = Array.from({ length: 10 }, (_, k) => lines[Math.min(k, lines.length - 1)]);
-  let line = '';
-  for (let slider = 5; slider >= 1; --slider) {
-    const value = sliders[slider - 1];
-    const separator = slider > 1 ? ' and ' : '';
-    if (value === 0) line += commands[2 * (5 - slider)] + separator;
-    else if (value === 14) line += commands[2 * (5 - slider) + 1] + separator;
-  }
-  return Buffer.from(`A.I. Output = '${line}'`, 'latin1').toString('utf8');
-}
-
+// Asserts that the input so far has left the title showing.
 export async function stillOnTitle(page, what) {
   await inputTakenIn(page);
   await waitFrames(page, 3);
   assert.equal((await board(page)).phase, 'title', `${what}: tugdice still shows its title`);
 }
+
+// The board after the input so far has acted: once a few frames have passed
+// with nothing waiting.
+export async function settled(page) {
+  await inputTakenIn(page);
+  await waitFrames(page, 3);
+  return shownBoard(page);
+}
+
+// --- Phones and tablets.
+
+// The phone and the tablet, each way up. WebKitGTK's MiniBrowser makes no
+// window narrower than 447 CSS pixels: there the upright phone is that wide
+// (its board still under half its size).
+export const kUpright = [engine === 'webkit' ? 447 : 390, 844];
+export const kPhones = [[844, 390], kUpright];
+export const kTablets = [[1180, 820], [820, 1180]];
+// A window of that size: touch, and three device pixels a CSS pixel where
+// the engine lets the test set it.
+export const phone = ([width, height]) => ({ width, height, touch: true, dpr: has('dpr') ? 3 : 1 });
+
+// A tap on the page (not the board) at a point: a touch in Chromium and
+// Firefox, whose taps end in a click; WebKitGTK's WebDriver taps with the
+// mouse, and touch events the test dispatches make no click, so there the
+// driver's pointer clicks instead.
+export async function tapPage(page, x, y) {
+  if (engine === 'webkit') {
+    await page.mouse.click(x, y);
+    return;
+  }
+  await page.touchscreen.touchStart(x, y);
+  await page.touchscreen.touchEnd();
+}
+
+// A tap on one of the page's own controls, at its centre.
+export async function tapControl(page, id) {
+  const [x, y] = await page.evaluate((i) => {
+    const r = document.getElementById(i).getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  }, id);
+  await tapPage(page, x, y);
+}
+
+// --- The player's lists.
+
+export const kDefaultList = fs.readFileSync(path.join(root, 'art/list.txt'));
+export const utf8 = (text) => Buffer.from(text, 'utf8');
 
 export const listText = (page) => page.evaluate(() => document.getElementById('list-text').value);
 export const listInUse = (page) => page.evaluate(() => Array.from(TugList.bytes() || []));
@@ -400,39 +357,6 @@ export const stored = (page) => page.evaluate(() => {
   for (let i = 0; i < localStorage.length; ++i) keys.push(localStorage.key(i));
   return JSON.stringify(keys.filter((k) => k.startsWith('tugdice.')).sort().map((k) => [k, localStorage.getItem(k)]));
 });
-
-// From the title: Enter, then a Roll; the board it shows is the replay
-// tool's frame for it (art from `workDir`) and moved as a roll moves it.
-export async function rollWorks(page, name, workDir) {
-  await leaveTitle(page);
-  const start = await shownBoard(page);
-  await press(page, 'mouse', kRoll);
-  await waitFor(page, (d) => JSON.stringify(tugdice.board().dice) !== d, JSON.stringify(start.dice));
-  const shown = await assertBoardShown(page, name, workDir);
-  assert.deepEqual(shown.sliders, rolled(start.sliders, shown.dice));
-}
-
-// A folder holding the served art with `list` as its list.txt, for the
-// replay tool; removed after `fn`.
-export async function withList(list, fn) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-list-'));
-  try {
-    fs.cpSync(path.join(webDir, 'art'), path.join(folder, 'art'), { recursive: true });
-    fs.writeFileSync(path.join(folder, 'art', 'list.txt'), list);
-    await fn(folder);
-  } finally {
-    fs.rmSync(folder, { recursive: true, force: true });
-  }
-}
-
-// From the title: Enter, then Auto; the board shows the commands of `list`,
-// as tugdice-replay draws them.
-export async function assertPlaysWith(page, list, name) {
-  await leaveTitle(page);
-  await press(page, 'mouse', kAuto);
-  await waitFor(page, () => tugdice.board().sliders.every((v) => v === 0 || v === 14));
-  await withList(list, (folder) => assertBoardShown(page, name, folder));
-}
 
 // Waits until the service worker has kept the page for use without the network.
 export async function keptForOffline(page) {

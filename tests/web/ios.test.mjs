@@ -1,4 +1,4 @@
-// The page on an iPhone or iPad, as far as headless Chromium can show it: a
+// The page on an iPhone or iPad, as far as each engine can show it: a
 // home-screen icon and standalone display, no zoom or selection on the board
 // and its controls, the board clear of a notch and a home bar, and full
 // screen by WebKit's prefixed names where only those exist, or no button
@@ -16,9 +16,9 @@ import {
   closePage,
   waitFor,
   canvasBox,
-  decodePng,
   needs,
 } from './helpers.mjs';
+import { decodePng } from './frames.mjs';
 
 before(setUp);
 after(tearDown);

@@ -1,9 +1,11 @@
 // The board's place and look in the window, in each engine: laid out right
 // on the first visit (before any resize), and shown through a filter that
 // keeps every stroke of the text when shrunk, sharp pixel for pixel at 1:1
-// and at twice the size. Each look is what the page shows (a screenshot of
-// the page), not what its canvas holds. This file opens its browser afresh,
-// so its first test sees a first visit, nothing of the page cached yet.
+// and at twice the size; scaled to fit windows of other sizes, with the
+// page's controls in the window and nothing to scroll. Each look is what the
+// page shows (a screenshot of the page), not what its canvas holds. This
+// file opens its browser afresh, so its first test sees a first visit,
+// nothing of the page cached yet.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -16,20 +18,25 @@ import {
   kWidth,
   kHeight,
   kPageHeight,
+  kAuto,
   openPage,
   closePage,
   reloadPage,
   waitFor,
   waitFrames,
+  inputTakenIn,
   canvasBox,
-  decodePng,
-  titleFrame,
-  assertSamePixels,
+  pagePoint,
+  press,
+  shownBoard,
+  leaveTitle,
+  openCommands,
   webDir,
   newPage,
   titleShown,
   needs,
 } from './helpers.mjs';
+import { decodePng, titleFrame, assertSamePixels } from './frames.mjs';
 import { serveWith } from './served.mjs';
 
 before(setUp);
@@ -275,6 +282,77 @@ describe('the board never moves once shown', () => {
       const sum = shifts.reduce((a, b) => a + b, 0);
       console.log(`${width} x ${height}: cumulative layout shift ${sum.toFixed(4)} (${shifts.length} shifts)`);
       assert.ok(sum <= 0.01, `cumulative layout shift ${sum}`);
+    });
+  }
+});
+
+describe('the board in windows of other sizes', () => {
+  for (const [width, height] of [[1280, 800], [768, 1024]]) {
+    test(`in a ${width} x ${height} window the canvas is scaled to fit and taps land on its buttons`, async () => {
+      const page = await openPage({ width, height, touch: true });
+      const box = await page.evaluate(() => {
+        const r = document.getElementById('screen').getBoundingClientRect();
+        const stage = document.getElementById('stage').getBoundingClientRect();
+        return { left: r.left - stage.left, width: r.width, height: r.height, stage: stage.width,
+          rendering: getComputedStyle(document.getElementById('screen')).imageRendering };
+      });
+      const scale = box.width / kWidth;
+      assert.ok(Math.abs(box.height - kHeight * scale) <= 1, `canvas ${box.width} x ${box.height} keeps its aspect`);
+      assert.ok(Math.abs(box.left - (box.stage - box.width) / 2) <= 1, 'centred across');
+      // Enlarged, pixels stay sharp; shrunk, thin strokes of text must not drop out.
+      assert.equal(box.rendering === 'auto', scale < 1, `image-rendering ${box.rendering} at scale ${scale}`);
+      await page.screenshot({ path: path.join(shotDir, `title-${width}x${height}.png`) });
+      await leaveTitle(page);
+      await press(page, 'touch', kAuto);
+      await waitFor(page, () => tugdice.board().sliders.every((v) => v === 0 || v === 14));
+      await shownBoard(page);
+      await page.screenshot({ path: path.join(shotDir, `board-after-auto-${width}x${height}.png`) });
+      await closePage(page);
+    });
+  }
+
+  const kWindows = [[1024, 768, 1], [1024, 657, 1], [1024, 690, 1], [844, 390, 3], [768, 1024, 1], [1920, 1080, 1]];
+  for (const [width, height, dpr] of kWindows) {
+    test(`in a ${width} x ${height} window (device scale ${dpr}) the controls show without scrolling, the board takes the rest, a swipe scrolls nothing`, needs(...(dpr === 1 ? [] : ['dpr'])), async () => {
+      const page = await openPage({ width, height, dpr, touch: true });
+      const look = () => page.evaluate(() => {
+        const box = (e) => e.getBoundingClientRect();
+        const inWindow = (r) => r.left >= 0 && r.top >= 0 && r.right <= innerWidth + 0.5 && r.bottom <= innerHeight + 0.5;
+        const shown = [...document.querySelectorAll('#controls button, #commands button, #commands textarea')]
+          .filter((e) => e.getClientRects().length > 0);
+        const canvas = box(document.getElementById('screen'));
+        const stage = box(document.getElementById('stage'));
+        const panel = document.getElementById('commands');
+        const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+        return {
+          scrolls: document.scrollingElement.scrollHeight > innerHeight || document.scrollingElement.scrollWidth > innerWidth,
+          hidden: shown.filter((e) => !inWindow(box(e))).map((e) => e.id),
+          onBoard: [...document.querySelectorAll('#controls button')].filter((e) => overlaps(box(e), canvas)).map((e) => e.id),
+          canvasInWindow: inWindow(canvas),
+          // The board fills what is left in one direction at least.
+          fills: Math.abs(canvas.width - stage.width) <= 1 || Math.abs(canvas.height - stage.height) <= 1,
+          left: stage.width * stage.height / (innerWidth * innerHeight),
+          panelFits: panel.hidden || (inWindow(box(panel)) && panel.scrollHeight <= panel.clientHeight + 1),
+        };
+      });
+      const closed = await look();
+      assert.deepEqual(closed, { ...closed, scrolls: false, hidden: [], onBoard: [], canvasInWindow: true, fills: true });
+      assert.ok(closed.left > 0.75, `the board has ${closed.left} of the window`);
+      await page.screenshot({ path: path.join(shotDir, `layout-${width}x${height}.png`) });
+      await openCommands(page);
+      const open = await look();
+      assert.deepEqual(open, { ...open, scrolls: false, hidden: [], panelFits: true });
+      await page.screenshot({ path: path.join(shotDir, `layout-${width}x${height}-commands.png`) });
+      await page.click('#commands-done');
+
+      const [x, y] = await pagePoint(page, [512, 500]);
+      await page.touchscreen.touchStart(x, y);
+      // Kept in the window, where WebDriver's input must stay.
+      for (let step = 1; step <= 5; ++step) await page.touchscreen.touchMove(x, Math.max(1, y - 60 * step));
+      await page.touchscreen.touchEnd();
+      await inputTakenIn(page);
+      assert.deepEqual(await page.evaluate(() => [scrollX, scrollY, document.scrollingElement.scrollTop]), [0, 0, 0]);
+      await closePage(page);
     });
   }
 });

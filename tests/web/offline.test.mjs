@@ -1,9 +1,9 @@
-// The page kept for use without the network, in headless Chromium, served by
-// a server of the test's own that can misbehave as bad networks do: accept
-// and never answer, answer 503, or answer everything with a sign-in page (a
-// hotel's or a train's portal). Once the page was kept, it starts from what
-// was kept whatever the network does; a new build is taken whole or not at
-// all, and used from the next start.
+// The page kept for use without the network, in each engine, served by a
+// server of the test's own that can misbehave as bad networks do: accept
+// and never answer, answer 503, answer everything with a sign-in page (a
+// hotel's or a train's portal), or stop. Once the page was kept, it starts
+// from what was kept whatever the network does; a new build is taken whole
+// or not at all, and used from the next start.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
@@ -20,11 +20,13 @@ import {
   closePage,
   waitFor,
   keptForOffline,
-  rollWorks,
-  needs,
+  reloadPage,
+  leaveTitle,
+  messageShown,
 } from './helpers.mjs';
+import { rollWorks } from './frames.mjs';
 import {
-  kSignIn, withServedCopy, newBuild, reloadToTitle, pageTitled, keptBuilds, newBuildOffered, until, installSettled,
+  kSignIn, answerWhere, withServedCopy, newBuild, reloadToTitle, pageTitled, keptBuilds, newBuildOffered, until, installSettled,
 } from './served.mjs';
 
 before(setUp);
@@ -105,6 +107,30 @@ describe('the page kept for use without the network', () => {
     });
   }
 
+  test('a reload and a second visit work with the server stopped; a picture the server lacks is missing offline ' +
+    'too, and keeps nothing else from being kept', async () => {
+    await withServedCopy(async (server, folder) => {
+      fs.rmSync(path.join(folder, 'art', 'draw.PNG'));
+      const page = await openPage({ url: server.url });
+      await keptForOffline(page);
+      await server.stop();
+      await reloadPage(page);
+      assert.equal(await page.title(), 'tugdice');
+      assert.deepEqual(await page.evaluate(() => Promise.all(['blank.PNG', 'arrow.PNG', 'list.txt']
+        .map((n) => fetch(`art/${n}`).then((r) => r.status, (e) => String(e))))), [200, 200, 200], 'the art is kept');
+      await rollWorks(page, 'offline-board', folder);
+      const url = page.url();
+      const missing = (p) => !/draw\.PNG|status of 404|net::ERR_FAILED/.test(p); // the picture left out
+      page.problems = page.problems.filter(missing);
+      await closePage(page);
+
+      const again = await openPage({ url });
+      await leaveTitle(again);
+      again.problems = again.problems.filter(missing);
+      await closePage(again);
+    });
+  });
+
   test('a new build is taken whole in the background and used from the next start', async () => {
     await withServedCopy(async (server, folder) => {
       const page = await openPage({ url: server.url });
@@ -153,11 +179,7 @@ describe('the page kept for use without the network', () => {
       for (const [what, file, answer] of kBroken) {
         newBuild(folder, `tugdice, ${what}`);
         server.asked = {};
-        server.answer = (f, response) => {
-          if (f !== file) return false;
-          answer(response);
-          return true;
-        };
+        server.answer = answerWhere((f) => f === file, answer);
         await reloadToTitle(page);
         assert.equal(await page.title(), 'tugdice', what);
         await until(() => server.asked[file] > 0, `${what}: the worker asks for ${file}`);
@@ -187,18 +209,11 @@ describe('the page kept for use without the network', () => {
   ]) {
     test(`a first visit whose program cannot be fetched (the server ${what}) says the network is down`, async () => {
       await withServedCopy(async (server) => {
-        server.answer = (f, response) => {
-          if (!/\.wasm$/.test(f)) return false;
-          answer(response);
-          return true;
-        };
+        server.answer = answerWhere((f) => /\.wasm$/.test(f), answer);
         const page = await newPage({ origin: server.url });
         await page.goto(server.url);
         await waitFor(page, () => window.tugdice && tugdice.phase === 'no-network');
-        const shown = await page.evaluate(() => {
-          const m = document.getElementById('message');
-          return { text: m.textContent, visible: !m.hidden && m.getBoundingClientRect().height > 0 };
-        });
+        const shown = await messageShown(page);
         assert.equal(shown.visible, true);
         assert.match(shown.text, /could not fetch its program/);
         await page.close(); // the failed requests are the point

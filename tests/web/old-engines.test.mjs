@@ -1,8 +1,8 @@
 // The page in engines older than the build with WebAssembly SIMD: the page
 // picks the build without SIMD where the engine has no SIMD, and says in
 // plain words that the browser is too old where it has no WebAssembly or
-// neither build compiles. In headless Chromium, whose WebAssembly is made to
-// look older before the page runs; and, with TUGDICE_ENGINE=webkit, in
+// neither build compiles. In Chromium and Firefox, whose WebAssembly is made
+// to look older before the page runs; and, with TUGDICE_ENGINE=webkit, in
 // WebKitGTK with its SIMD switched off (JSC_useWasmSIMD=0): a browser of its
 // own from webkit.mjs, driven as every WebKit page test drives it.
 import { after, before, describe, test } from 'node:test';
@@ -21,11 +21,12 @@ import {
   newPage,
   closePage,
   waitFor,
-  rollWorks,
   titleShown,
+  messageShown,
   kWidth,
   kPageHeight,
 } from './helpers.mjs';
+import { rollWorks } from './frames.mjs';
 
 const kWebKit = process.env.TUGDICE_ENGINE === 'webkit';
 
@@ -59,7 +60,7 @@ const kEngines = {
   },
 };
 
-describe('older engines, in Chromium', { skip: kWebKit }, () => {
+describe('older engines, made so before the page runs', { skip: kWebKit }, () => {
   before(setUp);
   after(tearDown);
 
@@ -88,12 +89,9 @@ describe('older engines, in Chromium', { skip: kWebKit }, () => {
       await page.evaluateOnNewDocument(kEngines[engine]);
       await page.goto(baseUrl);
       await waitFor(page, () => window.tugdice && tugdice.phase === 'too-old');
-      const shown = await page.evaluate(() => {
-        const m = document.getElementById('message');
-        return { text: m.textContent, visible: !m.hidden && m.getBoundingClientRect().height > 0,
-          again: !document.getElementById('start-again').hidden };
-      });
-      assert.deepEqual([shown.visible, shown.again], [true, false]);
+      const shown = await messageShown(page);
+      const again = await page.evaluate(() => !document.getElementById('start-again').hidden);
+      assert.deepEqual([shown.visible, again], [true, false]);
       assert.match(shown.text, /too old for tugdice/);
       assert.match(shown.text, /WebAssembly/);
       assert.match(shown.text, /Safari 15 or later.*Firefox 79 or later.*Chrome or Edge 75 or later/);

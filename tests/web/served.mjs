@@ -15,6 +15,14 @@ const kTypes = {
 };
 export const kSignIn = '<!doctype html><title>Sign in to the network</title><p>Accept the terms to go on.</p>';
 
+// An answer for `server.answer`: `answer(response)` for the files `which`
+// picks, the server's own for the others.
+export const answerWhere = (which, answer) => (file, response) => {
+  if (!which(file)) return false;
+  answer(response);
+  return true;
+};
+
 // A server for a copy of the page's folder. `server.mode` is how it answers:
 // 'serve' (the files), 'hang' (never), '503', or 'portal' (a sign-in page for
 // everything); `server.answer(file)` may answer one file otherwise (return

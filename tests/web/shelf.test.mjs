@@ -1,19 +1,23 @@
 // The shelf of command lists on the page, their export and the links that
-// carry a list. Only what every engine's driver offers is used here: the
+// carry a list. Only what every engine's driver offers is used here (the
 // page's address, scripts run in it, clicks, focus, keys, the mouse, and the
-// shared helpers.
+// shared helpers) but for one test, which picks a file through the
+// browser's file chooser.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import {
   setUp,
   tearDown,
   shotDir,
+  kTimeout,
   baseUrl,
   openPage,
   closePage,
   waitFor,
-  assertPlaysWith,
+  needs,
   chooseList,
   kDefaultList,
   utf8,
@@ -29,6 +33,7 @@ import {
   shelf,
   stored,
 } from './helpers.mjs';
+import { assertPlaysWith } from './frames.mjs';
 
 before(setUp);
 after(tearDown);
@@ -36,7 +41,6 @@ after(tearDown);
 const kMaxListBytes = 16 * 1024;
 
 const linkTo = (bytes) => `${baseUrl}#list=${Buffer.from(bytes).toString('base64url')}`;
-
 
 const kArdennes = utf8('Hold the ford\nRaid the depot\nScreen the left\nDig in\n');
 const kKursk = utf8('Counter-attack\r\nFeint north\r\nWithdraw\r\n');
@@ -221,6 +225,49 @@ describe('the shelf', () => {
       }).catch(() => {});
       await closePage(page);
     }
+  });
+
+  test('typed, picked and dropped lists are kept on the shelf over a reload, and read by tugdice, until the default commands are chosen again', needs('fileChooser'), async () => {
+    const page = await openPage();
+    await openCommands(page);
+    assert.equal(await listText(page), kDefaultList.toString('utf8'), 'prefilled with the commands in use');
+
+    await page.evaluate(() => document.getElementById('list-text').select());
+    await page.keyboard.type('Hold the ford\nRaid the camp\n');
+    await reloadPage(page);
+    assert.equal(await listText(page), 'Hold the ford\nRaid the camp\n', 'typed');
+    assert.deepEqual(await programList(page), [...utf8('Hold the ford\nRaid the camp\n')]);
+
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-list-'));
+    const picked = Buffer.from('Screen the left\r\nCharge\xe9\r\n', 'latin1');
+    try {
+      fs.writeFileSync(path.join(folder, 'mine.txt'), picked);
+      await openCommands(page);
+      const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: kTimeout }), page.click('#pick')]);
+      await chooser.accept([path.join(folder, 'mine.txt')]);
+      await waitFor(page, (n) => TugList.bytes().length === n, picked.length);
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+    await reloadPage(page);
+    assert.deepEqual(await listInUse(page), [...picked], 'picked, its bytes as they are');
+    assert.deepEqual(await programList(page), [...picked]);
+
+    const dropped = utf8('Dig in\nFlank them\nWait\n');
+    await dropFile(page, 'list.txt', dropped);
+    await reloadPage(page);
+    assert.deepEqual(await programList(page), [...dropped], 'dropped');
+    // tugdice reads it when it leaves the title, and shows it.
+    await assertPlaysWith(page, dropped, 'board-dropped-commands');
+
+    await openCommands(page);
+    await page.click('#shelf-default');
+    await reloadPage(page);
+    assert.equal(await listText(page), kDefaultList.toString('utf8'), 'the default commands again');
+    assert.deepEqual(await programList(page), [...kDefaultList]);
+    assert.deepEqual((await shelf(page)).names, ['Default commands', 'My commands', 'mine', 'list'],
+      'the lists stay on the shelf');
+    await closePage(page);
   });
 });
 

@@ -10,10 +10,11 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {
   setUp, tearDown, webDir, shotDir, newPage, titleShown, openPage, closePage, waitFor, keptForOffline,
-  rollWorks, listInUse, kDefaultList, needs,
+  listInUse, kDefaultList, needs,
 } from './helpers.mjs';
+import { rollWorks } from './frames.mjs';
 import {
-  kSignIn, openKept, withServedCopy, newBuild, reloadToTitle, pageTitled, keptBuilds, newBuildOffered, until,
+  kSignIn, answerWhere, openKept, withServedCopy, newBuild, reloadToTitle, pageTitled, keptBuilds, newBuildOffered, until,
 } from './served.mjs';
 
 before(setUp);
@@ -260,11 +261,7 @@ describe('a first visit whose scripts cannot be had', () => {
   ]) {
     test(`${what}: the page says it could not fetch it`, async () => {
       await withServedCopy(async (server) => {
-        server.answer = (f, response) => {
-          if (f !== file) return false;
-          answer(response);
-          return true;
-        };
+        server.answer = answerWhere((f) => f === file, answer);
         const page = await newPage({ origin: server.url });
         await page.goto(server.url, { waitUntil: 'domcontentloaded' });
         await waitFor(page, () => {

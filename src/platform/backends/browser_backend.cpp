@@ -1,9 +1,9 @@
 #include "browser_backend.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <chrono>
 
 #include "screen_backend.hpp"
 

@@ -326,11 +326,27 @@ class WebKitPage {
     for (let tries = 0; tries < 3; ++tries) {
       const [cw, ch] = this.chrome || [0, 0];
       const rect = await this.send('POST', '/window/rect', { width: width + cw, height: height + ch });
-      const [w, h] = await inner();
+      let [w, h] = await inner();
+      if (w === width && h === height) return;
+      // On a busy machine the page may see the new size a while after the
+      // window has it: the bars are measured once the page's size has held.
+      [w, h] = await this.settledSize(inner);
       if (w === width && h === height) return;
       this.chrome = [rect.width - w, rect.height - h];
     }
     assert.deepEqual(await inner(), [width, height], 'the page has the size asked for');
+  }
+
+  // The page's size once it has held for a few polls (a few seconds at most).
+  async settledSize(inner) {
+    let last = await inner();
+    for (let same = 0, polls = 0; same < 3 && polls < 50; ++polls) {
+      await sleep(100);
+      const now = await inner();
+      same = now.join() === last.join() ? same + 1 : 0;
+      last = now;
+    }
+    return last;
   }
 
   // The first window stays, blank, for the next page; another one closes.

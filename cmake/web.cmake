@@ -24,11 +24,12 @@ endif()
 target_link_options(tugdice PRIVATE
   # The program's loops block; their waits suspend its stack and let the browser run.
   -sASYNCIFY
-  # Asyncify counts every indirect call as one that may wait. Decoding the
-  # pictures and drawing never wait (only a present and an input query do),
-  # so their code is left as it is, without the bookkeeping that the waiting
-  # path takes on: decoding and drawing run faster.
-  "SHELL:-s ASYNCIFY_REMOVE=['png_*','inflate*','tug::Canvas::*','tug::Draw*','tug::FrameRecord*','tug::LoadPicture*','tug::OpenRegularFile*']"
+  # Asyncify counts every indirect call as one that may wait. libpng, zlib
+  # and drawing never wait (only a present, an input query and the pauses
+  # between a picture's rows do, outside libpng), so their code is left as it
+  # is, without the bookkeeping that the waiting path takes on: decoding and
+  # drawing run faster.
+  "SHELL:-s ASYNCIFY_REMOVE=['png_*','inflate*','tug::Canvas::*','tug::Draw*','tug::FrameRecord*','tug::OpenRegularFile*']"
   # The page fetches the art, then starts the program itself and learns when it ends.
   -sINVOKE_RUN=0
   "SHELL:-s EXPORTED_FUNCTIONS=['_main','_tugdice_board_state','_tugdice_order_line','_tugdice_restore_start_values','_malloc','_free']"

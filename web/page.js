@@ -479,7 +479,11 @@
         drawView();
         sayOrderLine(phase);
       }
-      if (status.firstFrameAt === null) status.firstFrameAt = performance.now();
+      if (status.firstFrameAt === null) {
+        status.firstFrameAt = performance.now();
+        // For a trace of the start (tests/web/lighthouse.mjs).
+        if (performance.mark) performance.mark('tugdice first frame');
+      }
     },
     // Frames the program rested through: presented as the same as the last.
     onRested(count) {

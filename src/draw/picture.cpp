@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "regular_file.hpp"
 
@@ -98,68 +99,117 @@ void PackRow(const RowFormat& format, const png_byte* src, std::uint32_t* out) {
   }
 }
 
-// Runs libpng over the bytes in `reader` and packs the rows into `picture`.
-// A file read in one pass is decoded a row at a time through one buffer; an
-// interlaced one needs every row at once, since each pass fills in part of
-// each row. libpng reports errors by longjmp back to the setjmp below, so this
-// function holds no object with a destructor; what it allocates lives in
-// `rows` and `picture`, owned by the caller.
-bool DecodeInto(png_structp png, png_infop info, MemoryReader* reader, std::vector<png_byte>* rows,
-                Picture* picture) {
+// Where a decoding stands between its calls into libpng: the format of its
+// rows, the rows read so far and the pixels packed from them.
+struct Decoding {
+  RowFormat format;
+  int passes = 1;
+  std::size_t rowBytes = 0;
+  std::vector<png_byte> rows;
+  Picture picture;
+  int pass = 0;         // the pass of the next row to read
+  png_uint_32 row = 0;  // the next row to read in that pass
+
+  bool RowsLeft() const { return pass < passes; }
+};
+
+// Each function below that calls libpng holds its own setjmp: libpng reports
+// errors by longjmp back to the latest one, so these functions hold no object
+// with a destructor. What they allocate lives in the Decoding, owned by the
+// caller.
+
+// Reads the header and makes room for the pixels; false for a picture that
+// cannot be had.
+bool BeginDecoding(png_structp png, png_infop info, MemoryReader* reader, Decoding* d) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, reader, ReadFromMemory);
   // Refuses absurd sizes while the header is read, before any allocation.
   png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
   png_set_chunk_malloc_max(png, kMaxChunkBytes);
   png_read_info(png, info);
-  RowFormat format;
+  RowFormat& format = d->format;
   format.width = png_get_image_width(png, info);
   format.height = png_get_image_height(png, info);
   if (!SizeAcceptable(format.width, format.height)) return false;
-  const int passes = RequestTransforms(png, info, &format);
+  d->passes = RequestTransforms(png, info, &format);
   format.channels = png_get_channels(png, info);
   format.bytesPerChannel = png_get_bit_depth(png, info) / 8;
-  const std::size_t rowBytes = png_get_rowbytes(png, info);
+  d->rowBytes = png_get_rowbytes(png, info);
   if ((format.channels != 3 && format.channels != 4) ||
       (format.bytesPerChannel != 1 && format.bytesPerChannel != 2) ||
-      rowBytes != static_cast<std::size_t>(format.width) * format.channels * format.bytesPerChannel) {
+      d->rowBytes != static_cast<std::size_t>(format.width) * format.channels * format.bytesPerChannel) {
     return false;
   }
-  picture->width = static_cast<int>(format.width);
-  picture->height = static_cast<int>(format.height);
-  picture->argb.resize(static_cast<std::size_t>(format.width) * format.height);
-  rows->resize(rowBytes * (passes == 1 ? 1 : format.height));
-  for (int pass = 0; pass < passes; ++pass) {
-    for (png_uint_32 y = 0; y < format.height; ++y) {
-      png_bytep row = rows->data() + (passes == 1 ? 0 : rowBytes * y);
-      png_read_row(png, row, nullptr);
-      if (pass == passes - 1) PackRow(format, row, picture->argb.data() + std::size_t{format.width} * y);
-    }
+  d->picture.width = static_cast<int>(format.width);
+  d->picture.height = static_cast<int>(format.height);
+  d->picture.argb.resize(static_cast<std::size_t>(format.width) * format.height);
+  // A file read in one pass is decoded a row at a time through one buffer; an
+  // interlaced one needs every row at once, since each pass fills in part of
+  // each row.
+  d->rows.resize(d->rowBytes * (d->passes == 1 ? 1 : format.height));
+  return true;
+}
+
+// Reads the next row, packing it in the last pass.
+void ReadRow(png_structp png, Decoding* d) {
+  const RowFormat& format = d->format;
+  png_bytep row = d->rows.data() + (d->passes == 1 ? 0 : d->rowBytes * d->row);
+  png_read_row(png, row, nullptr);
+  if (d->pass == d->passes - 1) PackRow(format, row, d->picture.argb.data() + std::size_t{format.width} * d->row);
+  if (++d->row == format.height) {
+    d->row = 0;
+    ++d->pass;
   }
+}
+
+// Reads the next row; false when the file fails.
+bool ReadNextRow(png_structp png, Decoding* d) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  ReadRow(png, d);
+  return true;
+}
+
+bool EndDecoding(png_structp png) {
+  if (setjmp(png_jmpbuf(png))) return false;
   png_read_end(png, nullptr);
   return true;
 }
 
 }  // namespace
 
-std::optional<Picture> DecodePng(std::span<const std::uint8_t> bytes) {
+std::optional<Picture> DecodePng(std::span<const std::uint8_t> bytes, const std::function<void()>& betweenRows) {
   PngReader reader;
   if (reader.png == nullptr || reader.info == nullptr) return std::nullopt;
   MemoryReader memory{bytes.data(), bytes.size(), 0};
+  // Called after every row (a row of a whole-screen picture takes up to a
+  // millisecond on a slow phone), and before the header and the first row:
+  // in the web build, code run for the first time is compiled then, which
+  // takes as long as many rows. Called outside every setjmp above: it may
+  // suspend the program (in the web build), which a function that holds a
+  // setjmp cannot.
+  const auto between = [&betweenRows] {
+    if (betweenRows) betweenRows();
+  };
   try {
-    std::vector<png_byte> rows;
-    Picture picture;
-    if (!DecodeInto(reader.png, reader.info, &memory, &rows, &picture)) return std::nullopt;
-    return picture;
+    Decoding decoding;
+    between();
+    if (!BeginDecoding(reader.png, reader.info, &memory, &decoding)) return std::nullopt;
+    between();
+    while (decoding.RowsLeft()) {
+      if (!ReadNextRow(reader.png, &decoding)) return std::nullopt;
+      between();
+    }
+    if (!EndDecoding(reader.png)) return std::nullopt;
+    return std::move(decoding.picture);
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
 }
 
-std::optional<Picture> LoadPicture(std::string_view path) {
+std::optional<Picture> LoadPicture(std::string_view path, const std::function<void()>& betweenRows) {
   const std::optional<std::vector<std::uint8_t>> bytes = ReadRegularFile(path, kMaxPictureFileBytes);
   if (!bytes) return std::nullopt;
-  return DecodePng(*bytes);
+  return DecodePng(*bytes, betweenRows);
 }
 
 }  // namespace tug

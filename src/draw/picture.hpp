@@ -5,6 +5,7 @@
 // size) gives no picture; nothing is reported.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -48,10 +49,13 @@ struct Picture {
 // Decodes PNG bytes: 16-bit channels reduced to 8, palettes and low bit
 // depths expanded, grey made RGB, transparency information made alpha. A
 // picture with neither alpha nor transparency information gets alpha 0 on
-// its pure black pixels and 255 on all others.
-std::optional<Picture> DecodePng(std::span<const std::uint8_t> bytes);
+// its pure black pixels and 255 on all others. `betweenRows`, when given, is
+// called before the header is read, before the first row and after every
+// row: a program that shares its one thread lets other work run there in
+// the meantime. The picture is the same either way.
+std::optional<Picture> DecodePng(std::span<const std::uint8_t> bytes, const std::function<void()>& betweenRows = {});
 
 // Reads a regular file by a program path (see NormalisePath) and decodes it.
-std::optional<Picture> LoadPicture(std::string_view path);
+std::optional<Picture> LoadPicture(std::string_view path, const std::function<void()>& betweenRows = {});
 
 }  // namespace tug

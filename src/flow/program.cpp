@@ -55,10 +55,12 @@ constexpr std::array<Button, kButtonCount> kButtons = {{
     {{328, 416, 730, 767, Bounds::Strict}, ResetSliders},  // Reset
 }};
 
+// Where the program shares its one thread (the web build), the decoding
+// pauses between slices for what else runs there.
 void LoadPictures() {
-  backgroundPicture = LoadPicture(".\\art\\blank.PNG");
-  trackPicture = LoadPicture(".\\art\\draw.PNG");
-  markerPicture = LoadPicture(".\\art\\arrow.PNG");
+  backgroundPicture = LoadPicture(".\\art\\blank.PNG", PauseWorkAside);
+  trackPicture = LoadPicture(".\\art\\draw.PNG", PauseWorkAside);
+  markerPicture = LoadPicture(".\\art\\arrow.PNG", PauseWorkAside);
 }
 
 // Advances the one random source as every frame does; the result is not used.

@@ -51,6 +51,10 @@ class Backend {
   // many frame periods passed since that present: frames that stand as
   // presented, each the same as the last. Returns 0 at once otherwise.
   virtual std::int64_t Rest(InputState&) { return 0; }
+  // Lets the system run for a moment, where the program shares its thread
+  // with it (the browser's page); work on the program's thread calls it
+  // between slices. No input is taken in.
+  virtual void LetSystemRun() {}
 };
 
 }  // namespace tug

@@ -74,6 +74,10 @@ std::int64_t RestUntilInput() {
   return activeBackend->Rest(TheInput());
 }
 
+void LetSystemRun() {
+  if (activeBackend != nullptr) activeBackend->LetSystemRun();
+}
+
 void SetColor(int r, int g, int b) { Recorder().SetColor(r, g, b); }
 void DrawRect(int x, int y, int w, int h) { Recorder().DrawRect(x, y, w, h); }
 void DrawLine(int x1, int y1, int x2, int y2, bool lastPixel) { Recorder().DrawLine(x1, y1, x2, y2, lastPixel); }

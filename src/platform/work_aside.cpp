@@ -1,6 +1,7 @@
 #include "work_aside.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -19,11 +20,24 @@ std::vector<WorkAside::State*>& Waiting() {
   return waiting;
 }
 
+using Clock = std::chrono::steady_clock;
+
 void DoNow(WorkAside::State& state) {
   std::vector<WorkAside::State*>& waiting = Waiting();
   waiting.erase(std::remove(waiting.begin(), waiting.end(), &state), waiting.end());
   const std::function<void()> work = std::exchange(state.work, nullptr);
-  if (work) work();
+  if (!work) return;
+  // The work begins in a turn of its own: the system first ends the one in
+  // which the program showed a frame or came to wait for the work.
+  LetSystemRun();
+  // Set for the work's time, however it ends.
+  struct Slicing {
+    Slicing() { SliceBegan() = Clock::now(); }
+    Slicing(const Slicing&) = delete;
+    Slicing& operator=(const Slicing&) = delete;
+    ~Slicing() { SliceBegan().reset(); }
+  } slicing;
+  work();
 }
 
 }  // namespace
@@ -48,6 +62,13 @@ void WorkAside::Wait() {
 
 void DoWorkSetAside() {
   while (!Waiting().empty()) DoNow(*Waiting().front());
+}
+
+void PauseWorkAside() {
+  std::optional<Clock::time_point>& began = SliceBegan();
+  if (!began || Clock::now() - *began < std::chrono::milliseconds(kWorkSliceMs)) return;
+  LetSystemRun();
+  began = Clock::now();
 }
 
 }  // namespace tug

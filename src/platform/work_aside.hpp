@@ -5,8 +5,10 @@
 // program: it is done once the program has shown a frame (DoWorkSetAside,
 // which RestUntilInput calls), or when it is waited for, whichever comes
 // first. Work is set aside and waited for on the program's own thread.
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tug {
 
@@ -30,9 +32,30 @@ class WorkAside {
 // Does, here and now, the work set aside that has no thread of its own.
 void DoWorkSetAside();
 
+// Called by work set aside between its small steps. Work that runs on the
+// program's own thread lets the system run (LetSystemRun) before it begins,
+// and each time it has taken kWorkSliceMs since it began or last did: in
+// the web build the browser handles input and draws in the meantime, so that
+// a long piece of work never holds the page's one thread for long. On a
+// thread of its own the work never stops.
+void PauseWorkAside();
+inline constexpr int kWorkSliceMs = 10;
+
+// Where the program shares its thread with the system (the browser's page),
+// lets the system run for a moment (its input, layout and painting) and
+// comes back; elsewhere does nothing. Defined with the active backend
+// (platform.cpp).
+void LetSystemRun();
+
 // Starts `work` on a thread of its own and returns what joins that thread;
 // returns an empty function when no thread can be had. One definition per
 // kind of system (threads/).
 std::function<void()> StartOwnThread(const std::function<void()>& work);
+
+// When the slice of work set aside under way on this thread began; none
+// while this thread does no such work for the program (work on a thread of
+// its own never pauses). One for each thread where there are threads
+// (threads/).
+std::optional<std::chrono::steady_clock::time_point>& SliceBegan();
 
 }  // namespace tug

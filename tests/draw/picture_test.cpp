@@ -108,14 +108,20 @@ TEST(PictureTest, EveryColourTypeAndBitDepthDecodesToMaskedArgb) {
   }
 }
 
+// A picture whose samples run through every value, `channels` a pixel.
+PngFixture Patterned(int width, int height, int colourType, int channels) {
+  PngFixture f;
+  f.width = width;
+  f.height = height;
+  f.colourType = colourType;
+  for (int i = 0; i < width * height * channels; ++i) f.samples.push_back((i * 37 + 11) % 256);
+  return f;
+}
+
 TEST(PictureTest, InterlacedPicturesDecodeLikePlainOnes) {
   for (const int colourType : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_GRAY_ALPHA}) {
-    PngFixture plain;
-    plain.width = 13;
-    plain.height = 11;
-    plain.colourType = colourType;
     const int channels = colourType == PNG_COLOR_TYPE_RGB ? 3 : 2;
-    for (int i = 0; i < plain.width * plain.height * channels; ++i) plain.samples.push_back((i * 37 + 11) % 256);
+    const PngFixture plain = Patterned(13, 11, colourType, channels);
     PngFixture interlaced = plain;
     interlaced.interlaced = true;
     const std::vector<std::uint8_t> bytes = EncodePng(interlaced);
@@ -132,6 +138,30 @@ TEST(PictureTest, InterlacedPicturesDecodeLikePlainOnes) {
                                                  : static_cast<std::uint32_t>(plain.samples[at + 1]) << 24 |
                                                        grey << 16 | grey << 8 | grey;
     EXPECT_EQ(fromInterlaced->argb[5 * plain.width + 7], expected) << colourType;
+  }
+}
+
+// Decoded in slices with a call between them, a picture comes out the same,
+// plain or interlaced (whose seven passes each read every row); a broken one
+// stops the calls and gives none.
+TEST(PictureTest, DecodingCallsBetweenItsRowsAndGivesTheSamePicture) {
+  for (const bool interlaced : {false, true}) {
+    PngFixture f = Patterned(5, 40, PNG_COLOR_TYPE_RGB, 3);
+    f.interlaced = interlaced;
+    const std::vector<std::uint8_t> bytes = EncodePng(f);
+    int calls = 0;
+    const std::optional<Picture> sliced = DecodePng(bytes, [&] { ++calls; });
+    const std::optional<Picture> whole = Decode(bytes);
+    ASSERT_TRUE(sliced && whole) << interlaced;
+    EXPECT_EQ(sliced->argb, whole->argb) << interlaced;
+    // Before the header, before the first row and after every row read,
+    // every pass's rows counted.
+    EXPECT_EQ(calls, 2 + (interlaced ? 7 : 1) * f.height) << interlaced;
+
+    calls = 0;
+    const std::vector<std::uint8_t> truncated(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size()) / 2);
+    EXPECT_FALSE(DecodePng(truncated, [&] { ++calls; })) << interlaced;
+    EXPECT_LT(calls, 2 + (interlaced ? 7 : 1) * f.height) << interlaced;
   }
 }
 

@@ -24,6 +24,7 @@ struct FakePage {
   int eventWaits = 0;
   double lastWaitTimeoutMs = 0;
   int rests = 0;
+  int letRuns = 0;  // turns the program gave the page
   double restedReported = 0;  // frames the page was told were rested
   double restMs = 0;  // how long each rest lasts
   // Queued by each rest in turn.
@@ -81,6 +82,7 @@ void tug_page_wait_event(double timeoutMs) {
 }
 double tug_page_now() { return page.nowMs; }
 void tug_page_rested(double count) { page.restedReported += count; }
+void tug_page_let_run() { ++page.letRuns; }
 void tug_page_rest() {
   ++page.rests;
   page.nowMs += page.restMs;
@@ -192,6 +194,19 @@ TEST_F(BrowserBackendTest, OpeningDropsEarlierEventsAndCentresThePointer) {
 
 // The page queues events and passes keys by the program's own numbers, told
 // before the display opens, so that the two sides cannot differ.
+// Long work's pause hands the thread to the page and nothing else: no frame,
+// no event taken in.
+TEST_F(BrowserBackendTest, LettingTheSystemRunGivesThePageATurn) {
+  BrowserBackend backend;
+  InputState input;
+  ASSERT_TRUE(backend.Open(input));
+  page.queue.push_back({kKeyDown, kKeyEnter, 0, 0});
+  backend.LetSystemRun();
+  EXPECT_EQ(page.letRuns, 1);
+  EXPECT_EQ(page.frameWaits, 0);
+  EXPECT_EQ(page.queue.size(), 1u);
+}
+
 TEST_F(BrowserBackendTest, OpeningTellsThePageTheNumbersOfEventKindsAndKeys) {
   BrowserBackend backend;
   InputState input;

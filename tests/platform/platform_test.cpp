@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
+
+#include "work_aside.hpp"
 
 namespace tug {
 namespace {
@@ -21,10 +24,12 @@ class RecordingBackend : public Backend {
     ++pumps;
     if (pumps <= static_cast<int>(script.size())) script[pumps - 1](input);
   }
+  void LetSystemRun() override { ++systemTurns; }
 
   bool openSucceeds = true;
   int opens = 0;
   int pumps = 0;
+  int systemTurns = 0;
   std::vector<std::uint32_t> presented;
   std::vector<void (*)(InputState&)> script;
 };
@@ -42,6 +47,23 @@ class PlatformTest : public ::testing::Test {
     TheCanvas().SetColor(255, 255, 255);
   }
 };
+
+// The system's turn goes to the active backend; work on a thread of its own
+// never gives one, however long it takes.
+TEST_F(PlatformTest, OnlyWorkOnTheProgramsThreadLetsTheSystemRun) {
+  RecordingBackend backend;
+  UseBackend(&backend);
+  LetSystemRun();
+  EXPECT_EQ(backend.systemTurns, 1);
+  WorkAside work([] {
+    const auto began = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - began < std::chrono::milliseconds(3 * kWorkSliceMs)) PauseWorkAside();
+  });
+  work.Wait();
+  EXPECT_EQ(backend.systemTurns, 1);
+  UseBackend(nullptr);
+  LetSystemRun();  // without a backend, nothing
+}
 
 TEST_F(PlatformTest, WithoutABackendQueriesReadTheStateAndNothingIsShown) {
   UseBackend(nullptr);

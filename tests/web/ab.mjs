@@ -5,9 +5,11 @@
 // and the first load of each is left out, which fills the browser's caches.
 // Prints, per folder, the medians of when the WebAssembly was ready, when the
 // program was started and when its first title frame was put, in ms after
-// navigation.
+// navigation. With BOARD=1, Enter is pressed as soon as the first title frame
+// is there, and the median of when the first board frame was put follows:
+// the board waits for the pictures, decoded once the title shows.
 //
-//   LOADS=15 node tests/web/ab.mjs FOLDER [FOLDER...]
+//   LOADS=15 [BOARD=1] node tests/web/ab.mjs FOLDER [FOLDER...]
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -15,6 +17,7 @@ import { launchChromium, startServer, stopServer } from './chromium.mjs';
 
 const folders = process.argv.slice(2);
 const loads = Number(process.env.LOADS || 12);
+const board = process.env.BOARD === '1';
 const servers = await Promise.all(folders.map((folder) => startServer(path.resolve(folder))));
 const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-chromium-'));
 const browser = await launchChromium(userDataDir);
@@ -24,7 +27,19 @@ async function timings(url) {
   await page.setViewport({ width: 1024, height: 768 });
   await page.goto(url);
   await page.waitForFunction(() => window.tugdice && tugdice.firstFrameAt !== null, { polling: 'raf', timeout: 30_000 });
-  const result = await page.evaluate(() => [tugdice.readyAt, tugdice.startedAt, tugdice.firstFrameAt]);
+  if (board) {
+    await page.evaluate(() => {
+      const onFrame = Module.onFrame;
+      Module.onFrame = (rects) => {
+        onFrame(rects);
+        if (rects > 0 && !window.boardAt && tugdice.board().phase === 'board') window.boardAt = performance.now();
+      };
+    });
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.boardAt, { polling: 'raf', timeout: 30_000 });
+  }
+  const result = await page.evaluate(() => [tugdice.readyAt, tugdice.startedAt, tugdice.firstFrameAt,
+    window.boardAt || null]);
   await page.close();
   return result;
 }
@@ -36,8 +51,9 @@ for (let i = 0; i < loads; ++i) {
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 folders.forEach((folder, j) => {
   const kept = results[j].slice(1);
-  const medians = [0, 1, 2].map((k) => median(kept.map((r) => r[k])).toFixed(0));
-  console.log(`${folder}: median ready ${medians[0]} ms, started ${medians[1]} ms, first title frame ${medians[2]} ms`);
+  const medians = [0, 1, 2, 3].map((k) => (board || k < 3 ? median(kept.map((r) => r[k])).toFixed(0) : null));
+  console.log(`${folder}: median ready ${medians[0]} ms, started ${medians[1]} ms, first title frame ${medians[2]} ms` +
+    `${board ? `, first board frame ${medians[3]} ms` : ''}`);
 });
 await browser.close();
 await Promise.all(servers.map(stopServer));

@@ -118,6 +118,8 @@ std::int64_t BrowserBackend::Rest(InputState& input) {
   return rested;
 }
 
+void BrowserBackend::LetSystemRun() { tug_page_let_run(); }
+
 void BrowserBackend::PumpEvents(InputState& input) {
   input.QueryAt(PageClock());
   const TakenIn taken = TakeQueuedEvents(input);

@@ -11,6 +11,8 @@
 //  - a run of input queries that finds nothing new (the program waiting for a
 //    button's release) waits for the page's next input event, or for a
 //    release that the input rules hold back;
+//  - long work on the program's thread (decoding the pictures) lets the
+//    browser run between its slices (Backend::LetSystemRun);
 //  - at rest (see Backend::Rest) it waits for the page's next input event
 //    with no animation frame asked for, and counts the frames that passed
 //    meanwhile from the page's clock, 60 a second.
@@ -54,6 +56,9 @@ void tug_page_rest();
 // Tells the page that the program rested through `count` frames, presented
 // as the same as the last.
 void tug_page_rested(double count);
+// Waits until the browser has run its other tasks queued by now (input,
+// layout, painting): the program's long work lets the page run.
+void tug_page_let_run();
 }
 
 namespace tug {
@@ -96,6 +101,7 @@ class BrowserBackend final : public Backend {
   void Present(const Canvas& canvas, std::span<const Rect> changed) override;
   void PumpEvents(InputState& input) override;
   std::int64_t Rest(InputState& input) override;
+  void LetSystemRun() override;
 
  private:
   // Takes in every queued event.

@@ -28,6 +28,7 @@ mergeInto(LibraryManager.library, {
     touches: null, // a Set of the touches on the canvas not yet lifted
     touchAt: [0, 0], // the canvas pixel the last touch event was taken at
     listeners: [],
+    letRun: null, // the channel through which the program lets the browser run
 
     push: function (kind, a, b, c) {
       TugPage.queue.push(kind, a, b, c);
@@ -209,6 +210,18 @@ mergeInto(LibraryManager.library, {
   tug_page_rested__deps: ['$TugPage'],
   tug_page_rested: function (count) {
     if (Module.onRested) Module.onRested(count);
+  },
+
+  // A task of its own for the program to go on in, queued behind what the
+  // browser has queued already: a message to itself, which no browser holds
+  // back as it may a timer's (by 4 ms or more once timers nest).
+  tug_page_let_run__deps: ['$TugPage', '$Asyncify'],
+  tug_page_let_run: function () {
+    return Asyncify.handleSleep(function (wakeUp) {
+      var channel = TugPage.letRun || (TugPage.letRun = new MessageChannel());
+      channel.port1.onmessage = function () { wakeUp(); };
+      channel.port2.postMessage(null);
+    });
   },
 
   // Like a wait for an event, but marked as rest for the page to see; no

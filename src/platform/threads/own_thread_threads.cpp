@@ -18,4 +18,9 @@ std::function<void()> StartOwnThread(const std::function<void()>& work) {
   }
 }
 
+std::optional<std::chrono::steady_clock::time_point>& SliceBegan() {
+  thread_local std::optional<std::chrono::steady_clock::time_point> began;
+  return began;
+}
+
 }  // namespace tug

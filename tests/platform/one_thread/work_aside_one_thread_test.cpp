@@ -2,12 +2,20 @@
 // program, which does it when it has shown a frame or when it waits for it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "work_aside.hpp"
 
 namespace tug {
+
+// The system's turns, as the active backend would give them (platform.cpp):
+// when each began.
+std::vector<std::chrono::steady_clock::time_point> systemTurns;
+void LetSystemRun() { systemTurns.push_back(std::chrono::steady_clock::now()); }
+
 namespace {
 
 TEST(WorkAsideOnOneThread, WaitsUntilTheProgramDoesItInTheOrderSetAside) {
@@ -51,6 +59,33 @@ TEST(WorkAsideOnOneThread, WorkThatThrowsIsNotDoneAgain) {
   work.Wait();
   DoWorkSetAside();
   EXPECT_EQ(runs, 1);
+}
+
+// Work that takes several slices' time begins in a turn of its own and lets
+// the system run between its slices, never sooner than a slice after it
+// began or after the system's last turn; a pause outside such work does
+// nothing.
+TEST(WorkAsideOnOneThread, LongWorkLetsTheSystemRunOnceASlice) {
+  using Clock = std::chrono::steady_clock;
+  const auto slice = std::chrono::milliseconds(kWorkSliceMs);
+  systemTurns.clear();
+  PauseWorkAside();
+  EXPECT_TRUE(systemTurns.empty()) << "paused outside any work";
+  Clock::time_point began;
+  WorkAside work([&] {
+    began = Clock::now();
+    while (Clock::now() - began < 4 * slice) PauseWorkAside();
+  });
+  DoWorkSetAside();
+  // One turn before the work, then one after each slice of it.
+  ASSERT_GE(systemTurns.size(), 2u);
+  EXPECT_LE(systemTurns.size(), 5u);
+  EXPECT_LE(systemTurns[0], began);
+  EXPECT_GE(systemTurns[1] - began, slice);
+  for (std::size_t i = 2; i < systemTurns.size(); ++i) EXPECT_GE(systemTurns[i] - systemTurns[i - 1], slice);
+  systemTurns.clear();
+  PauseWorkAside();
+  EXPECT_TRUE(systemTurns.empty()) << "paused once the work was done";
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ describe('tugdice in the browser', () => {
       fs.writeFileSync(list, 'Hold the bridge\r\nRaid the depot\nScreen the left\n');
       const input = await page.$('#list-file');
       await input.uploadFile(list);
-      await waitFor(page, () => TugList.bytes().length === 48);
+      await waitFor(page, () => tugdice.list.bytes().length === 48);
       await page.click('#commands-done');
       await leaveTitle(page);
       await press(page, 'mouse', kAuto);
@@ -618,7 +618,7 @@ describe('the page at the table', () => {
       await openCommands(page);
       const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: kTimeout }), page.click('#pick')]);
       await chooser.accept([path.join(folder, 'mine.txt')]);
-      await waitFor(page, (n) => TugList.bytes().length === n, picked.length);
+      await waitFor(page, (n) => tugdice.list.bytes().length === n, picked.length);
       await reloadPage(page);
       assert.deepEqual(await listInUse(page), [...picked], 'picked, its bytes as they are');
       assert.deepEqual(await programList(page), [...picked]);

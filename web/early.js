@@ -1,5 +1,6 @@
-// Written into index.html's head by pack.mjs, to run before anything else
-// loads, and read by the page's script as window.tugdiceEarly (loading.js):
+// Written into index.html's head at build time (make-page.mjs), to run before
+// anything else loads, and read by the page's script as window.tugdiceEarly
+// (loading.js):
 //  - which build of the program this engine runs: the one with WebAssembly
 //    SIMD where the engine validates a function that uses it (a v128 made by
 //    i8x16.splat), else the one without; none without WebAssembly;
@@ -14,7 +15,7 @@
 import { kArt, kPageScript, kPlainBuild, kProgram, kSimdBuild } from './files.mjs';
 
 // Whether this is the one-file tugdice.html, which carries the program and
-// the art in itself (pack.mjs builds this script for each page).
+// the art in itself (the build makes this script for each page).
 /* global TUGDICE_ONE_FILE */
 
 const early = {

@@ -54,36 +54,21 @@ if(NOT TUGDICE_WASM_SIMD)
   return()
 endif()
 
-# The page, its icons (drawn by make-icon --web) and the default art beside
-# the program, copied again when changed.
-set(page_files web/index.html web/page.js web/list-bytes.js web/list.js web/handover.js web/touch.js web/page.css
-  web/manifest.webmanifest
-  web/icons/icon-32.png web/icons/icon-192.png web/icons/icon-512.png web/icons/icon-maskable-512.png
-  web/icons/apple-touch-icon.png
-  art/blank.PNG art/draw.PNG art/arrow.PNG art/list.txt)
-set(page_outputs)
-foreach(file ${page_files})
-  string(REGEX REPLACE "^web/" "" target_name ${file})
-  set(output ${TUGDICE_WEB_DIR}/${target_name})
-  add_custom_command(OUTPUT ${output} DEPENDS ${PROJECT_SOURCE_DIR}/${file}
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${file} ${output} VERBATIM)
-  list(APPEND page_outputs ${output})
-endforeach()
-add_custom_target(web-page DEPENDS ${page_outputs})
-add_dependencies(tugdice web-page)
-
-# The page's libraries from the npm registry (web/package.json; `npm ci` in
-# web/ installs them, scripts/build-web does), which pack.mjs copies beside
-# the page.
-set(page_libraries web/node_modules/qrcode-generator/dist/qrcode.js)
-list(TRANSFORM page_libraries PREPEND ${PROJECT_SOURCE_DIR}/)
-
-# The libraries, the service worker with the build's version, and the
-# one-file page: made anew whenever the program or a file of the page changes.
+# The page around the program, made anew whenever the program or a file of
+# web/ or art/ changes: web/make-page.mjs makes it in the folder from web/
+# (its modules bundled by esbuild, its other files and the default art
+# copied, as web/files.mjs names them), then web/pack.mjs finishes it (the
+# service worker with the build's list of files; the one-file page). web/node_modules holds the page's libraries and
+# esbuild (web/package.json; `npm ci` in web/ installs them, scripts/build-web
+# does).
+file(GLOB_RECURSE page_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
+list(FILTER page_sources EXCLUDE REGEX "/web/node_modules/")
+file(GLOB page_art CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/art/*)
 find_program(NODE node REQUIRED)
-add_custom_command(OUTPUT ${TUGDICE_WEB_DIR}/sw.js ${TUGDICE_WEB_DIR}/tugdice.html ${TUGDICE_WEB_DIR}/qrcode.js
+add_custom_command(OUTPUT ${TUGDICE_WEB_DIR}/sw.js ${TUGDICE_WEB_DIR}/tugdice.html ${TUGDICE_WEB_DIR}/index.html
+  COMMAND ${NODE} ${PROJECT_SOURCE_DIR}/web/make-page.mjs ${PROJECT_SOURCE_DIR}/web ${TUGDICE_WEB_DIR}
   COMMAND ${NODE} ${PROJECT_SOURCE_DIR}/web/pack.mjs ${PROJECT_SOURCE_DIR}/web ${TUGDICE_WEB_DIR}
-  DEPENDS tugdice ${page_outputs} ${page_libraries} ${PROJECT_SOURCE_DIR}/web/pack.mjs ${PROJECT_SOURCE_DIR}/web/sw.js
+  DEPENDS tugdice ${page_sources} ${page_art} ${PROJECT_SOURCE_DIR}/web/package-lock.json
     ${TUGDICE_WEB_DIR}/tugdice.js ${TUGDICE_WEB_DIR}/tugdice-nosimd.wasm
   VERBATIM)
-add_custom_target(web ALL DEPENDS ${TUGDICE_WEB_DIR}/sw.js ${TUGDICE_WEB_DIR}/tugdice.html ${TUGDICE_WEB_DIR}/qrcode.js)
+add_custom_target(web ALL DEPENDS ${TUGDICE_WEB_DIR}/sw.js ${TUGDICE_WEB_DIR}/tugdice.html ${TUGDICE_WEB_DIR}/index.html)

@@ -2,134 +2,122 @@
 // tugdice will make of it (the panel's warnings), and the text it travels as:
 // base64 in this browser's storage, base64url in a link (docs/list-links.md).
 // No page element is touched here.
-'use strict';
+import { shownBytes } from './lines.js';
 
-window.TugListBytes = (function () {
-  // A command list is ten short lines; anything larger than this is not one.
-  // It bounds a file read and a link's list (docs/list-links.md).
-  const kMaxListBytes = 16 * 1024;
-  const kMaxLinkChars = Math.ceil(kMaxListBytes * 4 / 3);
-  // The most characters a warning names one by one.
-  const kMaxNamed = 8;
-  // The first bytes of the pictures a player might pick instead of a list.
-  const kPictures = [
-    ['PNG', [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]],
-    ['JPEG', [0xff, 0xd8, 0xff]],
-    ['GIF', [0x47, 0x49, 0x46, 0x38]],
-    ['WebP', [0x52, 0x49, 0x46, 0x46, null, null, null, null, 0x57, 0x45, 0x42, 0x50]],
-  ];
-  const kControlNames = { 9: 'tab', 11: 'vertical tab', 12: 'form feed' };
-  const decoder = new TextDecoder('utf-8');
+// A command list is ten short lines; anything larger than this is not one.
+// It bounds a file read and a link's list (docs/list-links.md).
+export const kMaxListBytes = 16 * 1024;
+const kMaxLinkChars = Math.ceil(kMaxListBytes * 4 / 3);
+// The most characters a warning names one by one.
+const kMaxNamed = 8;
+// The first bytes of the pictures a player might pick instead of a list.
+const kPictures = [
+  ['PNG', [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]],
+  ['JPEG', [0xff, 0xd8, 0xff]],
+  ['GIF', [0x47, 0x49, 0x46, 0x38]],
+  ['WebP', [0x52, 0x49, 0x46, 0x46, null, null, null, null, 0x57, 0x45, 0x42, 0x50]],
+];
+const kControlNames = { 9: 'tab', 11: 'vertical tab', 12: 'form feed' };
+const decoder = new TextDecoder('utf-8');
 
-  // --- What tugdice will make of a list.
+// --- What tugdice will make of a list.
 
-  function pictureKind(b) {
-    const found = kPictures.find(([, sig]) => b.length >= sig.length && sig.every((v, i) => v === null || b[i] === v));
-    return found ? found[0] : null;
+function pictureKind(b) {
+  const found = kPictures.find(([, sig]) => b.length >= sig.length && sig.every((v, i) => v === null || b[i] === v));
+  return found ? found[0] : null;
+}
+
+function characterName(c) {
+  const code = c.codePointAt(0);
+  if (kControlNames[code]) return kControlNames[code];
+  if (code < 32 || (code >= 128 && code < 160)) return `U+${code.toString(16).toUpperCase().padStart(4, '0')}`;
+  return `“${c}”`;
+}
+
+export const joinNames = (names) => (names.length < 2 ? names.join('')
+  : `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}`);
+
+// The characters of the list that tugdice's font has no glyph for, each
+// once, in the order they first come (kept as code points: a Set of
+// numbers is the cheapest to fill at every key press).
+function unshown(text) {
+  const found = new Set();
+  for (let i = 0; i < text.length; ++i) {
+    const code = text.codePointAt(i);
+    if (code > 0xffff) ++i;
+    if (code !== 10 && code !== 13 && (code < 32 || code > 127)) found.add(code);
   }
+  return Array.from(found, (code) => String.fromCodePoint(code));
+}
 
-  function characterName(c) {
-    const code = c.codePointAt(0);
-    if (kControlNames[code]) return kControlNames[code];
-    if (code < 32 || (code >= 128 && code < 160)) return `U+${code.toString(16).toUpperCase().padStart(4, '0')}`;
-    return `“${c}”`;
+// True when a carriage return (or a run of them) stands anywhere but
+// before a line's end: tugdice drops every one, so the lines on either
+// side of it become one.
+function joinsLines(b) {
+  for (let i = b.indexOf(13); i >= 0 && i < b.length; i = b.indexOf(13, i)) {
+    while (b[i] === 13) ++i;
+    if (i < b.length && b[i] !== 10 && b[i] !== 0) return true;
   }
+  return false;
+}
 
-  const joinNames = (names) => (names.length < 2 ? names.join('')
-    : `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}`);
-
-  // The characters of the list that tugdice's font has no glyph for, each
-  // once, in the order they first come (kept as code points: a Set of
-  // numbers is the cheapest to fill at every key press).
-  function unshown(text) {
-    const found = new Set();
-    for (let i = 0; i < text.length; ++i) {
-      const code = text.codePointAt(i);
-      if (code > 0xffff) ++i;
-      if (code !== 10 && code !== 13 && (code < 32 || code > 127)) found.add(code);
-    }
-    return Array.from(found, (code) => String.fromCodePoint(code));
+// The warnings for a list, as sentences; none for a list tugdice shows whole.
+export function warningsFor(b) {
+  if (b === null) return ['No list.txt was served: the commands are empty.'];
+  if (b.length === 0) return ['The list is empty: tugdice shows 0 for every command.'];
+  const picture = pictureKind(b);
+  if (picture) return [`This is a ${picture} picture, not text: tugdice reads its bytes as commands all the same.`];
+  if (b.includes(0)) return ['This is not plain text: it holds NUL bytes, and each of them ends a line.'];
+  const text = decoder.decode(b);
+  const found = unshown(text);
+  const said = [];
+  if (!/[^\s]/.test(text)) said.push('The list has no commands: every one is blank.');
+  if (joinsLines(b)) {
+    said.push('Some lines end in a carriage return alone: tugdice drops it, and the lines on either side run ' +
+      'together, as shown here.');
   }
-
-  // True when a carriage return (or a run of them) stands anywhere but
-  // before a line's end: tugdice drops every one, so the lines on either
-  // side of it become one.
-  function joinsLines(b) {
-    for (let i = b.indexOf(13); i >= 0 && i < b.length; i = b.indexOf(13, i)) {
-      while (b[i] === 13) ++i;
-      if (i < b.length && b[i] !== 10 && b[i] !== 0) return true;
-    }
-    return false;
+  if (found.length > 0) {
+    const names = found.slice(0, kMaxNamed).map(characterName);
+    if (found.length > kMaxNamed) names.push(`${found.length - kMaxNamed} more`);
+    said.push(`tugdice cannot show ${joinNames(names)}: it leaves ${found.length > 1 ? 'them' : 'it'} out.`);
   }
+  return said;
+}
 
-  // The warnings for a list, as sentences; none for a list tugdice shows whole.
-  function warningsFor(b) {
-    if (b === null) return ['No list.txt was served: the commands are empty.'];
-    if (b.length === 0) return ['The list is empty: tugdice shows 0 for every command.'];
-    const picture = pictureKind(b);
-    if (picture) return [`This is a ${picture} picture, not text: tugdice reads its bytes as commands all the same.`];
-    if (b.includes(0)) return ['This is not plain text: it holds NUL bytes, and each of them ends a line.'];
-    const text = decoder.decode(b);
-    const found = unshown(text);
-    const said = [];
-    if (!/[^\s]/.test(text)) said.push('The list has no commands: every one is blank.');
-    if (joinsLines(b)) {
-      said.push('Some lines end in a carriage return alone: tugdice drops it, and the lines on either side run ' +
-        'together, as shown here.');
-    }
-    if (found.length > 0) {
-      const names = found.slice(0, kMaxNamed).map(characterName);
-      if (found.length > kMaxNamed) names.push(`${found.length - kMaxNamed} more`);
-      said.push(`tugdice cannot show ${joinNames(names)}: it leaves ${found.length > 1 ? 'them' : 'it'} out.`);
-    }
-    return said;
+// The list as tugdice splits it into lines, for the text box (lines.js),
+// its characters read as UTF-8, as the player typed them.
+export const shownText = (b) => decoder.decode(shownBytes(b));
+
+// --- Bytes as text: base64 for storage, base64url (RFC 4648 §5, no
+// padding) for links.
+
+export function toBase64(b) {
+  let s = '';
+  for (let i = 0; i < b.length; i += 0x8000) s += String.fromCharCode.apply(null, b.subarray(i, i + 0x8000));
+  return btoa(s);
+}
+// Throws unless `s` is a string of base64.
+export function fromBase64(s) {
+  if (typeof s !== 'string') throw new TypeError('not base64');
+  return Uint8Array.from(atob(s), (c) => c.charCodeAt(0));
+}
+export const toBase64url = (b) => toBase64(b).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+
+// A link's fragment: null when it carries no list, else {bytes} or
+// {error}. No more of it is looked at than the largest list takes.
+export function readLink(hash) {
+  const start = '#list=';
+  if (!hash.startsWith(start)) return null;
+  const head = hash.slice(start.length, start.length + kMaxLinkChars + 1);
+  const end = head.indexOf('&');
+  const data = end < 0 ? head : head.slice(0, end);
+  if (data.length > kMaxLinkChars) return { error: 'large' };
+  if (!/^[A-Za-z0-9_-]*$/.test(data) || data.length % 4 === 1) return { error: 'malformed' };
+  const padded = data.replace(/-/g, '+').replace(/_/g, '/') + '=='.slice(0, (4 - data.length % 4) % 4);
+  try {
+    return { bytes: fromBase64(padded) };
+  } catch (e) {
+    return { error: 'malformed' };
   }
+}
 
-  // The list as tugdice splits it into lines, for the text box: a line ends
-  // at a line feed or a NUL, and every carriage return is dropped. A text box
-  // holds no carriage return of its own, so this is also the only way it
-  // can show a list whose lines are joined by one. The characters are read as
-  // UTF-8, as the player typed them.
-  function shownText(b) {
-    if (b.indexOf(13) < 0 && b.indexOf(0) < 0) return decoder.decode(b);
-    const lines = new Uint8Array(b.length);
-    let n = 0;
-    for (const c of b) if (c !== 13) lines[n++] = c === 0 ? 10 : c;
-    return decoder.decode(lines.subarray(0, n));
-  }
-
-  // --- Bytes as text: base64 for storage, base64url (RFC 4648 §5, no
-  // padding) for links.
-
-  function toBase64(b) {
-    let s = '';
-    for (let i = 0; i < b.length; i += 0x8000) s += String.fromCharCode.apply(null, b.subarray(i, i + 0x8000));
-    return btoa(s);
-  }
-  // Throws unless `s` is a string of base64.
-  function fromBase64(s) {
-    if (typeof s !== 'string') throw new TypeError('not base64');
-    return Uint8Array.from(atob(s), (c) => c.charCodeAt(0));
-  }
-  const toBase64url = (b) => toBase64(b).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
-
-  // A link's fragment: null when it carries no list, else {bytes} or
-  // {error}. No more of it is looked at than the largest list takes.
-  function readLink(hash) {
-    const start = '#list=';
-    if (!hash.startsWith(start)) return null;
-    const head = hash.slice(start.length, start.length + kMaxLinkChars + 1);
-    const end = head.indexOf('&');
-    const data = end < 0 ? head : head.slice(0, end);
-    if (data.length > kMaxLinkChars) return { error: 'large' };
-    if (!/^[A-Za-z0-9_-]*$/.test(data) || data.length % 4 === 1) return { error: 'malformed' };
-    const padded = data.replace(/-/g, '+').replace(/_/g, '/') + '=='.slice(0, (4 - data.length % 4) % 4);
-    try {
-      return { bytes: fromBase64(padded) };
-    } catch (e) {
-      return { error: 'malformed' };
-    }
-  }
-
-  return { kMaxListBytes, warningsFor, shownText, joinNames, toBase64, fromBase64, toBase64url, readLink };
-})();

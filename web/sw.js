@@ -27,28 +27,23 @@
 // touches only the caches named for its own scope. Whatever fails inside it
 // is answered from the network, and the page, failing that, with a message of
 // its own: never the browser's error page.
-'use strict';
+import { offeredCache, ownCaches } from './cache-names.js';
 
-const kVersion = '@VERSION@';
-// The SHA-256 of every file the build makes, as built. The art, the host's to
-// change, has none.
-const kDigests = JSON.parse('@DIGESTS@');
+// The build, written in by pack.mjs as the first line of the worker: the
+// version (a digest of every file below and of this worker), every file (the
+// page's list of files, made once at build time) and the SHA-256 of every
+// file the build makes, as built. The art, the host's to change, has none.
+/* global kBuild */
+const { version: kVersion, files: kFiles, digests: kDigests } = kBuild;
 const kScope = self.registration.scope;
-// Every cache of this page's is named "tugdice SCOPE ...": a scope is a URL,
-// which has no space in it, so no other scope's names begin the same.
-const kOwn = `tugdice ${kScope} `;
+const kOwn = ownCaches(kScope);
 const kBuildPrefix = `${kOwn}build `;
 const kCache = `${kBuildPrefix}${kVersion}`;
 const isBuild = (name) => name.startsWith(kBuildPrefix);
 // The newest build, and the build each open page started with.
 const kStateCache = `${kOwn}state`;
-// What the page offers of the files it fetched itself (page.js puts it there).
-const kOfferedCache = `${kOwn}offered`;
-const kFiles = ['./', 'index.html', 'page.js', 'list-bytes.js', 'list.js', 'handover.js', 'touch.js', 'qrcode.js', 'page.css',
-  'tugdice.js', 'tugdice.wasm',
-  'tugdice-nosimd.wasm', 'manifest.webmanifest', 'icons/icon-32.png', 'icons/icon-192.png',
-  'icons/icon-512.png', 'icons/icon-maskable-512.png', 'icons/apple-touch-icon.png',
-  'art/blank.PNG', 'art/draw.PNG', 'art/arrow.PNG', 'art/list.txt'];
+// What the page offers of the files it fetched itself (offline.js puts it there).
+const kOfferedCache = offeredCache(kScope);
 const scoped = (f) => new URL(f, kScope).href;
 const kUrls = new Set(kFiles.map(scoped));
 const kPage = new Set([scoped('./'), scoped('index.html')]);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "browser_backend.hpp"
+#include "canvas.hpp"
 #include "model.hpp"
 #include "order_line.hpp"
 #include "platform.hpp"
@@ -42,6 +44,18 @@ EM_JS(void, tug_tell_board_state_layout, (int ints, int phaseAt, int slidersAt, 
 // Told once, as the WebAssembly starts, before the page can ask for the state.
 [[maybe_unused]] const bool layoutTold = [] {
   tug_tell_board_state_layout(kBoardStateInts, kPhaseAt, kSlidersAt, tug::kSliderCount, kDiceAt, tug::kDieCount);
+  return true;
+}();
+
+// Module.seamConstants: what crosses the seam as numbers, from the program's
+// own constants, so that neither the page nor browser_backend.js writes them:
+// the picture's size, and the numbers each queued input event takes.
+EM_JS(void, tug_tell_seam_constants, (int width, int height, int eventInts), {
+  Module.seamConstants = {width: width, height: height, eventInts: eventInts};
+});
+
+[[maybe_unused]] const bool constantsTold = [] {
+  tug_tell_seam_constants(tug::kScreenWidth, tug::kScreenHeight, tug::kPageEventInts);
   return true;
 }();
 

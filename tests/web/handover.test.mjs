@@ -205,7 +205,7 @@ describe('the code to scan', () => {
     const page = await openPage();
     const link = linkTo(kDefaultList, 'https://games.example.org/clubs/tugdice/');
     assert.equal(link.indexOf('#'), 40);
-    const version = await page.evaluate((l) => TugHandover.version(l), link);
+    const version = await page.evaluate((l) => tugdice.handover().then((h) => h.version(l)), link);
     t.diagnostic(`a link of ${link.length} characters: version ${version} (${17 + 4 * version} modules)`);
     assert.ok(version <= 13, `version ${version}`);
     await closePage(page);
@@ -253,7 +253,7 @@ describe('the card and the share sheet', () => {
   test('the card\'s commands are those tugdice reads, as text', async () => {
     const page = await openPage();
     for (const [what, list, commands] of kCommands) {
-      const shown = await page.evaluate((b) => TugHandover.tenCommands(new Uint8Array(b)).map(TugHandover.printable),
+      const shown = await page.evaluate((b) => tugdice.handover().then((h) => tugdice.tenCommands(new Uint8Array(b)).map(h.printable)),
         [...Buffer.from(list)]);
       assert.deepEqual(shown, commands, what);
     }

@@ -306,7 +306,7 @@ export const kDefaultList = fs.readFileSync(path.join(root, 'art/list.txt'));
 export const utf8 = (text) => Buffer.from(text, 'utf8');
 
 export const listText = (page) => page.evaluate(() => document.getElementById('list-text').value);
-export const listInUse = (page) => page.evaluate(() => Array.from(TugList.bytes() || []));
+export const listInUse = (page) => page.evaluate(() => Array.from(tugdice.list.bytes() || []));
 export const programList = (page) => page.evaluate(() => Array.from(Module.FS.readFile('/art/list.txt')));
 export const warningsShown = (page) => page.evaluate(() => document.getElementById('list-warnings').textContent);
 
@@ -334,7 +334,7 @@ export async function dropFiles(page, files) {
     for (const [name, bytes] of files) data.items.add(new File([new Uint8Array(bytes)], name));
     document.getElementById('screen').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
   }, files.map(([name, bytes]) => [name, Array.from(bytes)]));
-  await waitFor(page, (b) => JSON.stringify(Array.from(TugList.bytes())) === b, JSON.stringify(Array.from(files[0][1])));
+  await waitFor(page, (b) => JSON.stringify(Array.from(tugdice.list.bytes())) === b, JSON.stringify(Array.from(files[0][1])));
 }
 
 // A file dropped on the board.

@@ -2,8 +2,9 @@
 // distinct CJK characters (5,461 of them), beside the same with a 16 KiB
 // list of plain commands, measured in turn in the same run:
 //  - in Node's V8 (Chromium's engine), the median time of warningsFor and of
-//    the text the box shows; another copy of list-bytes.js (an earlier
-//    version, say) may be measured beside this one;
+//    the text the box shows; another copy of web/list-bytes.js (an earlier
+//    version, say, as an ES module beside its lines.js) may be measured
+//    beside this one;
 //  - in headless Chromium, over a copy of build/web/, the median time the
 //    page takes to handle the box's input event (the list kept, the program
 //    told, the panel shown again).
@@ -12,17 +13,13 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import vm from 'node:vm';
+import { pathToFileURL } from 'node:url';
 import { launchChromium, root, startServer, stopServer } from './chromium.mjs';
 
 const [runs = '30', other = null] = process.argv.slice(2);
 
-// list-bytes.js's functions, from the file at `file`.
-function load(file) {
-  const context = { window: {}, TextDecoder, atob, btoa };
-  vm.runInNewContext(fs.readFileSync(file, 'utf8'), context);
-  return context.window.TugListBytes;
-}
+// list-bytes.js's functions, from the module at `file`.
+const load = (file) => import(pathToFileURL(path.resolve(file)).href);
 
 // The median of RUNS calls, after as many not counted (while the engine
 // compiles the function, as it has by a player's tenth key press).
@@ -44,7 +41,7 @@ const plain = encoder.encode('Hold the ford and wait\n'.repeat(Math.floor(cjk.le
 
 const files = [['this version', path.join(root, 'web/list-bytes.js')], ...(other ? [['other', other]] : [])];
 for (const [name, file] of files) {
-  const bytes = load(file);
+  const bytes = await load(file);
   const row = [['warnings', (b) => bytes.warningsFor(b)], ['text shown', (b) => bytes.shownText && bytes.shownText(b)]];
   for (const [what, fn] of row) {
     const slow = median(() => fn(cjk));

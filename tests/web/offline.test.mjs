@@ -35,8 +35,8 @@ after(tearDown);
 describe('the page kept for use without the network', () => {
   test('the worker keeps every file of the build, and knows each of the program\'s own by its digest', () => {
     const worker = fs.readFileSync(path.join(webDir, 'sw.js'), 'utf8');
-    const kept = JSON.parse(worker.match(/const kFiles = (\[[^\]]*\]);/)[1].replace(/'/g, '"'));
-    const digests = JSON.parse(worker.match(/const kDigests = JSON.parse\('([^']*)'\);/)[1]);
+    // The build's list of files, as pack.mjs writes it into the worker.
+    const { files: kept, digests } = JSON.parse(worker.match(/^const kBuild = (.*);$/m)[1]);
     // Every file of the folder but the worker itself and the one-file page.
     const built = fs.readdirSync(webDir, { recursive: true })
       .filter((f) => fs.statSync(path.join(webDir, f)).isFile() && !['sw.js', 'tugdice.html'].includes(f));
@@ -168,7 +168,7 @@ describe('the page kept for use without the network', () => {
     ['a .wasm answered 503', 'tugdice-nosimd.wasm', (r) => r.writeHead(503, { 'Content-Type': 'text/html' }).end('<h1>busy</h1>')],
     ['a script answered with a sign-in page', 'page.js', (r) => r.writeHead(200, { 'Content-Type': 'text/html' }).end(kSignIn)],
     ['a .wasm answered with HTML', 'tugdice.wasm', (r) => r.writeHead(200, { 'Content-Type': 'text/html' }).end(kSignIn)],
-    ['a script of another build', 'list.js', (r) => r.writeHead(200, { 'Content-Type': 'text/javascript' }).end('// another build\n')],
+    ['a script of another build', 'handover.js', (r) => r.writeHead(200, { 'Content-Type': 'text/javascript' }).end('// another build\n')],
     ['the page redirected to a portal', 'index.html', (r) => r.writeHead(302, { Location: '/signin.html' }).end()],
   ];
   test('a new build with a file that is an error, a sign-in page, a redirect or of another build is not taken', async () => {

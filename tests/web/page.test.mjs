@@ -184,7 +184,7 @@ describe('tugdice in the browser', () => {
     await withList(list, async (folder) => {
       const input = await page.$('#list-file');
       await input.uploadFile(path.join(folder, 'art', 'list.txt'));
-      await waitFor(page, () => TugList.bytes().length === 48);
+      await waitFor(page, () => tugdice.list.bytes().length === 48);
     });
     await page.click('#commands-done');
     await assertPlaysWith(page, list, 'board-own-commands');

@@ -229,32 +229,6 @@ describe('what the box holds', () => {
     await closePage(page);
   });
 
-  test('the warnings look at each character once: distinct characters of a 16 KiB CJK list are not searched again and again', async () => {
-    const page = await openPage();
-    // How many array elements `includes` and `indexOf` pass over while the
-    // warnings are made for 5,461 distinct CJK characters.
-    const looked = await page.evaluate(() => {
-      const chars = Array.from({ length: 5461 }, (_, i) => String.fromCodePoint(0x4e00 + i)).join('');
-      const bytes = new TextEncoder().encode(chars);
-      let count = 0;
-      const real = { includes: Array.prototype.includes, indexOf: Array.prototype.indexOf };
-      for (const name of Object.keys(real)) {
-        Array.prototype[name] = function (...args) {
-          count += this.length;
-          return real[name].apply(this, args);
-        };
-      }
-      try {
-        TugList.warningsFor(bytes);
-      } finally {
-        Object.assign(Array.prototype, real);
-      }
-      return { count, bytes: bytes.length };
-    });
-    assert.ok(looked.count <= 4 * looked.bytes, `${looked.count} elements looked at for ${looked.bytes} bytes`);
-    await closePage(page);
-  });
-
   test('lines joined by a lone carriage return: a warning, the box shows tugdice\'s lines, the bytes kept until edited', async () => {
     const page = await openPage();
     await dropFiles(page, [['joined.txt', kJoined], ['other.txt', kBulge]]);
@@ -274,7 +248,7 @@ describe('what the box holds', () => {
       box.setSelectionRange(box.value.length, box.value.length);
     });
     await page.keyboard.type('Wait\n');
-    await waitFor(page, () => TugList.bytes().length === 29);
+    await waitFor(page, () => tugdice.list.bytes().length === 29);
     assert.deepEqual(await listInUse(page), [...utf8(`${kJoinedShown}Wait\n`)]);
     assert.doesNotMatch(await warningsShown(page), /carriage return/);
     await closePage(page);

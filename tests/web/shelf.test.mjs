@@ -245,7 +245,7 @@ describe('the shelf', () => {
       await openCommands(page);
       const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: kTimeout }), page.click('#pick')]);
       await chooser.accept([path.join(folder, 'mine.txt')]);
-      await waitFor(page, (n) => TugList.bytes().length === n, picked.length);
+      await waitFor(page, (n) => tugdice.list.bytes().length === n, picked.length);
     } finally {
       fs.rmSync(folder, { recursive: true, force: true });
     }
@@ -364,7 +364,7 @@ describe('links that carry a list', () => {
     assert.match(await warningsShown(page), kBadLinks[0][2]);
     await unchanged(`${kBadLinks[0][0]}, on load`);
     for (const [what, fragment, said] of kBadLinks) {
-      await page.evaluate(() => TugList.say(''));
+      await page.evaluate(() => tugdice.list.say(''));
       await page.evaluate((f) => { location.hash = f; }, fragment);
       await waitFor(page, (s) => new RegExp(s).test(document.getElementById('list-warnings').textContent), said.source);
       await unchanged(what);
@@ -373,7 +373,7 @@ describe('links that carry a list', () => {
     // The largest list a link carries, and a link that is not a list's.
     const largest = Buffer.alloc(kMaxListBytes, 0x42);
     await page.evaluate((f) => { location.hash = f; }, `#list=${largest.toString('base64url')}&later=1`);
-    await waitFor(page, (n) => TugList.bytes().length === n, kMaxListBytes);
+    await waitFor(page, (n) => tugdice.list.bytes().length === n, kMaxListBytes);
     assert.deepEqual(await listInUse(page), [...largest]);
     assert.equal(await stored(page), kept, 'a link changes nothing on the shelf');
     // Not kept: the offer goes, the list stays in use for this visit, the shelf as it was.

@@ -143,7 +143,7 @@ describe('a board you can look at closely', () => {
     const page = await openPage(phone([844, 390]));
     await leaveTitle(page);
     const fitted = (await canvasPlace(page)).scale;
-    assert.equal(await page.evaluate(() => TugTouch.turnSaid()), false, 'sideways already: nothing to say');
+    assert.equal(await page.evaluate(() => tugdice.touch.turnSaid()), false, 'sideways already: nothing to say');
     await twoFingers(page, spreadAbout(await pagePoint(page, [200, 700])));
     await waitFor(page, () => document.getElementById('screen').getBoundingClientRect().width === 2048);
     assert.equal((await board(page)).phase, 'board', 'the fingers pressed nothing');
@@ -182,7 +182,7 @@ describe('a board you can look at closely', () => {
     // whatever touch events they are given.
     const touchScreen = await page.evaluate(() => navigator.maxTouchPoints > 0 || 'ontouchstart' in window);
     if (engine === 'chromium') assert.equal(touchScreen, true, 'Chromium emulates a touch screen');
-    assert.equal(await page.evaluate(() => TugTouch.turnSaid()), touchScreen, 'said on a touch screen');
+    assert.equal(await page.evaluate(() => tugdice.touch.turnSaid()), touchScreen, 'said on a touch screen');
     await page.screenshot({ path: path.join(shotDir, 'touch-turn-note-390x844.png') });
     await leaveTitle(page);
     await twoFingers(page, spreadAbout(await pagePoint(page, [512, 400])));

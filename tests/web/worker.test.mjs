@@ -255,8 +255,8 @@ describe('a first visit whose scripts cannot be had', () => {
   const kMissing = (r) => r.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
   for (const [what, file, answer] of [
     ['a sign-in page in place of tugdice.js', 'tugdice.js', kSignInPage],
-    ['a sign-in page in place of list.js', 'list.js', kSignInPage],
-    ['list-bytes.js missing', 'list-bytes.js', kMissing],
+    ['a sign-in page in place of page.js', 'page.js', kSignInPage],
+    ['tugdice.js missing', 'tugdice.js', kMissing],
     ['page.js missing', 'page.js', kMissing],
   ]) {
     test(`${what}: the page says it could not fetch it`, async () => {

@@ -1,24 +1,18 @@
-// The page's side of the browser backend (browser_backend.hpp): the canvas,
-// the input events and the animation frames. Linked into the WebAssembly
-// build with --js-library; the page sets Module.canvas before the program
-// starts and may set Module.onFrame, called with the number of rectangles put
-// after every frame (0 when it showed nothing new), and Module.keyForPage,
-// called with a key press, true when the page keeps the press for itself (one
-// of its own controls has the focus, say) and the program is not to see it; once
-// the display is open, Module.pageInput tells how many input events wait to be
-// taken in and whether the program rests (makes no frames until input
-// comes), presses Escape for the program (the page's Start again ends a game
-// the way a player does), and stops the input when the program has ended.
-// The page may set Module.touchPoint(point, cssPerPixel), which returns the
-// canvas pixel [x, y] a touch at canvas pixel `point` is taken at (the page
-// widens small targets for a finger); mouse input never goes through it.
+// The program's side of the seam with the page (browser_backend.hpp): the
+// canvas, the input events and the animation frames, linked into the
+// WebAssembly build with --js-library. What the page and the program ask of
+// each other through `Module`, both ways, is told once, at the top of
+// web/program.js; this file keeps to it. The picture's size and the numbers
+// an event takes in the queue are the program's (Module.seamConstants, from
+// src/flow/page_hooks.cpp), read as the display opens.
 mergeInto(LibraryManager.library, {
   $TugPage: {
-    width: 1024,
-    height: 768,
+    width: 0, // the picture's size, and the numbers of a queued event (read at open)
+    height: 0,
+    eventInts: 0,
     context: null,
     image: null, // an ImageData over the program's RGBA picture
-    queue: [], // queued events: kind, a, b, c each (PageEventKind)
+    queue: [], // queued events: kind, a, b, c each (PageEventKind), eventInts numbers
     // The numbers of the event kinds and keys, as the program tells them
     // (tug_page_name_events) before it opens the display.
     kind: null, // pointer, buttonDown, buttonUp, keyDown, keyUp, focus
@@ -133,6 +127,10 @@ mergeInto(LibraryManager.library, {
 
   tug_page_open__deps: ['$TugPage'],
   tug_page_open: function () {
+    var seam = Module.seamConstants;
+    TugPage.width = seam.width;
+    TugPage.height = seam.height;
+    TugPage.eventInts = seam.eventInts;
     var canvas = Module.canvas;
     var context = canvas && canvas.getContext('2d', { alpha: false });
     if (!context) return 0;
@@ -142,7 +140,7 @@ mergeInto(LibraryManager.library, {
     if (TugPage.listeners.length === 0) TugPage.listen();
     Module.pageInput = {
       // Input events the program has not taken in yet.
-      pending: function () { return TugPage.queue.length / 4; },
+      pending: function () { return TugPage.queue.length / TugPage.eventInts; },
       // Whether the program rests: it makes no frames until input comes.
       resting: function () { return TugPage.resting; },
       // The touch held on the canvas lifted where it was last taken at, with
@@ -187,8 +185,8 @@ mergeInto(LibraryManager.library, {
 
   tug_page_take_events__deps: ['$TugPage'],
   tug_page_take_events: function (events, capacity) {
-    var count = Math.min(TugPage.queue.length / 4, capacity);
-    HEAP32.set(TugPage.queue.splice(0, 4 * count), events >> 2);
+    var count = Math.min(TugPage.queue.length / TugPage.eventInts, capacity);
+    HEAP32.set(TugPage.queue.splice(0, TugPage.eventInts * count), events >> 2);
     return count;
   },
 

@@ -1,0 +1,159 @@
+// The "Your commands" panel as the shelf's state (shelf.js) shows it: the
+// shelf's lists, the list in use in the box, its warnings (list-bytes.js),
+// the name beside the page's controls; opened and closed. Whatever changes
+// its size asks the page to lay it out again (layout.js).
+import { relayout } from './layout.js';
+import { joinNames, shownText, warningsFor } from './list-bytes.js';
+import { bytesInUse, entry, nameOf, state, storeChoice } from './shelf.js';
+
+const kStorageFails = 'This browser keeps nothing for this page (private browsing, storage full or ' +
+  'switched off): the lists here last until the page is closed.';
+
+// The panel's elements, which list.js listens to as well.
+export const $ = (id) => document.getElementById(id);
+export const panel = $('commands');
+export const openButton = $('commands-button');
+export const shelfBox = $('shelf');
+export const nameField = $('list-name');
+export const text = $('list-text');
+export const linkOut = $('link-out');
+export const undoButton = $('undo-delete');
+export const damagedButton = $('delete-damaged');
+export const backdrop = $('commands-backdrop');
+const warnings = $('list-warnings');
+const inUseLabel = $('in-use');
+const nextLine = $('next-list-line');
+const nextLabel = $('next-list');
+const linkOffer = $('link-offer');
+// Called with the bytes in use whenever the list in use changes (onChange).
+const listeners = [];
+export const onChange = (f) => listeners.push(f);
+export const tellListeners = () => listeners.forEach((f) => f(bytesInUse()));
+
+// The list in use becomes `id`; the program is told of its bytes.
+export function choose(id) {
+  state.inUse = id;
+  linkOut.hidden = true; // a link shown there was to the list before
+  if (id !== 'link') storeChoice(id);
+  tellListeners();
+  show();
+}
+
+// --- The panel.
+
+function shelfItem(id) {
+  const label = document.createElement('label');
+  const radio = document.createElement('input');
+  radio.type = 'radio';
+  radio.name = 'shelf';
+  radio.value = String(id);
+  radio.id = `shelf-${id}`;
+  const name = document.createElement('span');
+  name.textContent = nameOf(id);
+  label.append(radio, name);
+  return label;
+}
+
+// The box's children become `items` (as replaceChildren, which Chrome and
+// Edge before 86 lack).
+function setChildren(box, items) {
+  while (box.lastChild) box.lastChild.remove();
+  box.append(...items);
+}
+
+// What is said after the list's warnings: the damaged entries set aside,
+// storage that keeps nothing, and the last change's note.
+function shelfNotes() {
+  const damaged = state.damaged.map((d) => `“${d.name}” (${d.why})`);
+  return [
+    damaged.length === 0 ? '' : `${joinNames(damaged)} cannot be read from this browser's storage: set aside, ` +
+      `kept as stored until you delete ${damaged.length > 1 ? 'them' : 'it'}.`,
+    state.storageWorks ? '' : kStorageFails,
+    state.note,
+  ];
+}
+
+export function show() {
+  const { inUse, typing } = state;
+  const ids = ['default', ...state.lists.map((l) => l.id), ...(state.fromLink ? ['link'] : [])];
+  const hadFocus = shelfBox.contains(document.activeElement);
+  if (shelfBox.dataset.ids !== JSON.stringify(ids)) {
+    setChildren(shelfBox, ids.map(shelfItem));
+    shelfBox.dataset.ids = JSON.stringify(ids);
+  }
+  ids.forEach((id, i) => {
+    const item = shelfBox.children[i];
+    item.querySelector('span').textContent = nameOf(id);
+    item.querySelector('input').checked = id === inUse;
+    item.classList.toggle('chosen', id === inUse);
+  });
+  if (hadFocus && !shelfBox.contains(document.activeElement)) $(`shelf-${inUse}`).focus();
+
+  const b = bytesInUse();
+  const own = inUse !== 'default' && inUse !== 'link';
+  if (typing !== nameField) nameField.value = nameOf(inUse);
+  nameField.readOnly = !own;
+  if (typing !== text) text.value = b === null ? '' : shownText(b);
+  $('delete-list').disabled = !own;
+  $('export-list').disabled = b === null;
+  $('copy-link').disabled = b === null;
+  const renamed = nameInUse();
+  linkOffer.hidden = !state.offering || inUse !== 'link';
+  undoButton.hidden = state.deleted === null;
+  damagedButton.hidden = state.damaged.length === 0;
+  warnings.textContent = [...warningsFor(b), ...shelfNotes()].filter(Boolean).join(' ');
+  // The page lays out its controls, and the panel in the middle of the board, again.
+  if (renamed || !panel.hidden) relayout();
+}
+
+const sameBytes = (a, b) => (a === null || b === null ? a === b
+  : a.length === b.length && a.every((byte, i) => byte === b[i]));
+
+// The name of the list the game plays, as it is called now where it is
+// still on the shelf.
+function playedName() {
+  const { played } = state;
+  return played.id === 'default' || played.id === 'link' || entry(played.id) ? nameOf(played.id) : played.name;
+}
+
+// Beside the page's controls: the list the game plays (the list in use
+// until the game has read one, or while it holds the same commands), and,
+// when the list in use holds other commands, that one as the next start's;
+// true when what is shown changed.
+export function nameInUse() {
+  const { played, inUse } = state;
+  const waits = played !== null && !sameBytes(played.bytes, bytesInUse());
+  const name = waits ? playedName() : nameOf(inUse);
+  const next = !waits ? '' : played.id === inUse ? `${nameOf(inUse)}, changed` : nameOf(inUse);
+  const renamed = inUseLabel.textContent !== name || nextLabel.textContent !== next || nextLine.hidden === waits;
+  inUseLabel.textContent = name;
+  inUseLabel.title = name;
+  nextLabel.textContent = next;
+  nextLine.hidden = !waits;
+  return renamed;
+}
+
+// Said in the panel after the warnings until the next change.
+export function say(words) {
+  state.note = words;
+  show();
+}
+
+export function open() {
+  panel.hidden = false;
+  backdrop.hidden = false;
+  openButton.setAttribute('aria-expanded', 'true');
+  relayout(); // the panel laid out
+}
+
+// Closed from the keyboard, the focus goes back to the button that opened
+// the panel; closed with a pointer, the keyboard goes back to tugdice.
+export function close(fromKeyboard) {
+  panel.hidden = true;
+  backdrop.hidden = true;
+  openButton.setAttribute('aria-expanded', 'false');
+  if (fromKeyboard) openButton.focus();
+  else if (panel.contains(document.activeElement) || document.activeElement === openButton) {
+    document.activeElement.blur();
+  }
+}

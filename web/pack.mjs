@@ -67,4 +67,4 @@ const html = replaced(fs.readFileSync(path.join(sourceDir, 'index.html'), 'utf8'
   [/<\/body>/, () => `${scripts.map(inline).join('\n')}\n</body>`],
 ]);
 fs.writeFileSync(path.join(outDir, 'tugdice.html'), html);
-console.log(`web: sw.js version ${version}, ${files.length} files; tugdice.html ${html.length} bytes`);
+console.log(`web: sw.js version ${version}, ${files.length} files; tugdice.html ${Buffer.byteLength(html)} bytes`);

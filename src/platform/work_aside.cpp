@@ -22,13 +22,22 @@ std::vector<WorkAside::State*>& Waiting() {
 
 using Clock = std::chrono::steady_clock;
 
-void DoNow(WorkAside::State& state) {
+// Whether the work lets the system run between its slices: only while the
+// program has nothing to do but the work. Work the program waits for is done
+// at once, in one piece, since the program cannot go on before it is done.
+enum class Pace { InSlices, AtOnce };
+
+void DoNow(WorkAside::State& state, Pace pace) {
   std::vector<WorkAside::State*>& waiting = Waiting();
   waiting.erase(std::remove(waiting.begin(), waiting.end(), &state), waiting.end());
   const std::function<void()> work = std::exchange(state.work, nullptr);
   if (!work) return;
+  if (pace == Pace::AtOnce) {
+    work();
+    return;
+  }
   // The work begins in a turn of its own: the system first ends the one in
-  // which the program showed a frame or came to wait for the work.
+  // which the program showed a frame.
   LetSystemRun();
   // Set for the work's time, however it ends.
   struct Slicing {
@@ -57,11 +66,11 @@ void WorkAside::Wait() {
     join();
     return;
   }
-  DoNow(*state_);
+  DoNow(*state_, Pace::AtOnce);
 }
 
 void DoWorkSetAside() {
-  while (!Waiting().empty()) DoNow(*Waiting().front());
+  while (!Waiting().empty()) DoNow(*Waiting().front(), Pace::InSlices);
 }
 
 void PauseWorkAside() {

@@ -33,11 +33,12 @@ class WorkAside {
 void DoWorkSetAside();
 
 // Called by work set aside between its small steps. Work that runs on the
-// program's own thread lets the system run (LetSystemRun) before it begins,
-// and each time it has taken kWorkSliceMs since it began or last did: in
+// program's own thread while the program rests (DoWorkSetAside) lets the
+// system run (LetSystemRun) before it begins, and each time it has taken
+// kWorkSliceMs since it began or last did: in
 // the web build the browser handles input and draws in the meantime, so that
-// a long piece of work never holds the page's one thread for long. On a
-// thread of its own the work never stops.
+// a long piece of work never holds the page's one thread for long. Work the
+// program waits for (Wait), or on a thread of its own, never stops.
 void PauseWorkAside();
 inline constexpr int kWorkSliceMs = 10;
 

@@ -212,9 +212,12 @@ mergeInto(LibraryManager.library, {
 
   // A task of its own for the program to go on in, queued behind what the
   // browser has queued already: a message to itself, which no browser holds
-  // back as it may a timer's (by 4 ms or more once timers nest).
+  // back as it may a timer's (by 4 ms or more once timers nest). Once input
+  // waits for the program, it goes on at once: the input is answered only
+  // after the work, so the work's pauses would only delay the answer.
   tug_page_let_run__deps: ['$TugPage', '$Asyncify'],
   tug_page_let_run: function () {
+    if (TugPage.queue.length > 0) return;
     return Asyncify.handleSleep(function (wakeUp) {
       var channel = TugPage.letRun || (TugPage.letRun = new MessageChannel());
       channel.port1.onmessage = function () { wakeUp(); };

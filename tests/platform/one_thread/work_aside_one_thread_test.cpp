@@ -88,5 +88,19 @@ TEST(WorkAsideOnOneThread, LongWorkLetsTheSystemRunOnceASlice) {
   EXPECT_TRUE(systemTurns.empty()) << "paused once the work was done";
 }
 
+// Work the program waits for is done in one piece: the program cannot go on
+// before it, so pauses would only delay it.
+TEST(WorkAsideOnOneThread, WorkWaitedForIsDoneWithoutPauses) {
+  using Clock = std::chrono::steady_clock;
+  const auto slice = std::chrono::milliseconds(kWorkSliceMs);
+  systemTurns.clear();
+  WorkAside work([&] {
+    const Clock::time_point began = Clock::now();
+    while (Clock::now() - began < 3 * slice) PauseWorkAside();
+  });
+  work.Wait();
+  EXPECT_TRUE(systemTurns.empty()) << systemTurns.size() << " turns given while the program waited";
+}
+
 }  // namespace
 }  // namespace tug

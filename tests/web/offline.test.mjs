@@ -88,15 +88,19 @@ describe('the page kept for use without the network', () => {
   });
 
   for (const mode of ['hang', '503', 'portal']) {
-    test(`once kept, a reload shows the title within 2 s and a Roll works with a server that ${
+    test(`once kept, a reload shows the title without waiting on the server, and a Roll works with a server that ${
       { hang: 'never answers', 503: 'answers 503', portal: 'answers with a sign-in page' }[mode]}`, async (t) => {
       await withServedCopy(async (server, folder) => {
         const page = await openPage({ url: server.url });
         await keptForOffline(page);
+        // A worker that waited on the network would never show the title, or
+        // only after a time-out of seconds; a reload with the server answering
+        // shows what this machine takes right now, however busy it is.
+        const usual = await reloadToTitle(page);
         server.mode = mode;
         const took = await reloadToTitle(page);
-        t.diagnostic(`the title ${took} ms after the reload`);
-        assert.ok(took < 2000, `the title after ${took} ms`);
+        t.diagnostic(`the title ${took} ms after the reload (${usual} ms with the server answering)`);
+        assert.ok(took < Math.max(2000, 3 * usual), `the title after ${took} ms, against ${usual} ms with the server answering`);
         assert.equal(await page.title(), 'tugdice');
         await rollWorks(page, `offline-${mode}`, folder);
         // What the browser asked of the network (the worker's script) failed

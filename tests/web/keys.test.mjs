@@ -11,6 +11,7 @@ import {
   kTimeout,
   kHeight,
   openPage,
+  titleShown,
   closePage,
   waitFor,
   board,
@@ -153,6 +154,23 @@ describe('the page from the keyboard', () => {
     const tree = JSON.stringify(await page.accessibility.snapshot());
     assert.match(tree, /"role":"image","[^}]*"name":"tugdice's screen"/);
     await stillOnTitle(page, 'Tab');
+    await closePage(page);
+  });
+
+  // The pictures are decoded in slices once the first title frame shows, and
+  // the program goes on with them at once when input comes meanwhile: Enter
+  // pressed as soon as the title shows, while they are being decoded, must
+  // leave the title every time. Several loads, since when the key comes
+  // during the decoding varies.
+  test('Enter pressed as soon as the title shows leaves the title, load after load', async () => {
+    const page = await openPage();
+    for (let load = 0; load < 8; load++) {
+      if (load > 0) {
+        await page.reload();
+        await titleShown(page);
+      }
+      await leaveTitle(page);
+    }
     await closePage(page);
   });
 });

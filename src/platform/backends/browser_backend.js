@@ -217,8 +217,10 @@ mergeInto(LibraryManager.library, {
   // after the work, so the work's pauses would only delay the answer.
   tug_page_let_run__deps: ['$TugPage', '$Asyncify'],
   tug_page_let_run: function () {
-    if (TugPage.queue.length > 0) return;
+    // Asyncify calls this again as the program resumes, and handleSleep must
+    // answer that call: the queue is looked at inside it.
     return Asyncify.handleSleep(function (wakeUp) {
+      if (TugPage.queue.length > 0) return wakeUp();
       var channel = TugPage.letRun || (TugPage.letRun = new MessageChannel());
       channel.port1.onmessage = function () { wakeUp(); };
       channel.port2.postMessage(null);

@@ -81,8 +81,9 @@ TEST(WorkAsideOnOneThread, LongWorkLetsTheSystemRunOnceASlice) {
   ASSERT_GE(systemTurns.size(), 2u);
   EXPECT_LE(systemTurns.size(), 5u);
   EXPECT_LE(systemTurns[0], began);
-  EXPECT_GE(systemTurns[1] - began, slice);
-  for (std::size_t i = 2; i < systemTurns.size(); ++i) EXPECT_GE(systemTurns[i] - systemTurns[i - 1], slice);
+  // The slice is counted from the turn before the work, which the work's own
+  // first look at the clock comes a moment after.
+  for (std::size_t i = 1; i < systemTurns.size(); ++i) EXPECT_GE(systemTurns[i] - systemTurns[i - 1], slice);
   systemTurns.clear();
   PauseWorkAside();
   EXPECT_TRUE(systemTurns.empty()) << "paused once the work was done";

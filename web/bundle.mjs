@@ -37,6 +37,8 @@ export async function bundler(sourceDir) {
       return result.outputFiles[0].text;
     },
     minified: async (text) => (await esbuild.transform(text, { minify: true })).code,
+    // A style sheet without its comments and spaces, for the same browsers.
+    minifiedStyle: async (text) => (await esbuild.transform(text, { loader: 'css', minify: true, target })).code,
   };
 }
 

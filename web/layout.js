@@ -4,6 +4,7 @@
 // screen, the board alone on black.
 import { arrange, boardSize, fit } from './arrange.js';
 import { fullscreen, leaveFullscreen } from './fullscreen.js';
+import { nextTask } from './tasks.js';
 import * as touch from './touch.js';
 
 const canvas = document.getElementById('screen');
@@ -29,17 +30,23 @@ let halves = []; // the canvases the board is halved into, step by step
 let framePut = false;
 const relaidOut = []; // called after each layout asked for (relayout)
 
-// Made and drawn on while the WebAssembly loads, once the program's script
-// has asked for it, rather than when the program opens its display: making
-// a canvas's context and its pixels takes tens of milliseconds, and the
-// program then gets this one, already black, as it would make it. So is the
-// context of the view a shrunk board shows through.
-export function prepareCanvases() {
+// Made and drawn on while the WebAssembly loads, rather than when the
+// program opens its display: making a canvas's context and its pixels takes
+// tens of milliseconds, and the program then gets this one, already black,
+// as it would make it. So is the view a shrunk board shows through, once
+// the first layout has given it its size.
+function prepareCanvases() {
   const [width, height] = boardSize();
   const context = canvas.getContext('2d', { alpha: false });
   context.fillStyle = '#000';
   context.fillRect(0, 0, width, height);
-  if (filtered) view.getContext('2d', { alpha: false });
+  // The view's in a task of its own: each takes a while.
+  nextTask().then(() => {
+    if (!filtered) return;
+    const viewContext = view.getContext('2d', { alpha: false });
+    viewContext.fillStyle = '#000';
+    viewContext.fillRect(0, 0, view.width, view.height);
+  });
 }
 
 function drawView() {
@@ -66,10 +73,18 @@ function drawView() {
   c.drawImage(source, 0, 0, source.width, source.height, 0, 0, width, height);
 }
 
-// The program put a frame: the view follows it.
+// The program put a frame: the view follows it, drawn once the browser
+// paints (the frames put before then drawn once), rather than in the
+// program's own task, which is long enough already at the start.
+let viewAsked = false;
 export function frameShown() {
   framePut = true;
-  drawView();
+  if (viewAsked) return;
+  viewAsked = true;
+  requestAnimationFrame(() => {
+    viewAsked = false;
+    drawView();
+  });
 }
 
 // The sizes the last layout was made for: what the ResizeObserver watches.
@@ -132,16 +147,17 @@ function placePanel(box) {
   panel.style.maxWidth = `${box.width}px`;
 }
 
-// Laid out now, and again whenever what it depends on may have changed: the
-// style sheet applied (a browser may run this before it has: the stage then
-// changes size), the fonts ready (the controls' size), the window, the
-// device's orientation, full screen, the visual viewport (a pinch, a bar
-// shown or hidden).
+// Laid out now, and again whenever what it depends on may have changed: the style sheet applied (a browser may run this before it has:
+// the stage then changes size), the fonts ready (the controls' size), the
+// window, the device's orientation, full screen, the visual viewport (a
+// pinch, a bar shown or hidden).
 export function startLayout() {
   canvas.after(view);
   window.addEventListener('resize', relayout);
   window.addEventListener('orientationchange', layout);
-  window.addEventListener('load', layout);
+  // (In a task of its own: the load event ends the task that ran the last
+  // of the page's scripts.)
+  window.addEventListener('load', () => nextTask().then(layout));
   if (window.visualViewport) window.visualViewport.addEventListener('resize', layout);
   if (document.fonts && document.fonts.ready) document.fonts.ready.then(layout, () => {});
   if (window.ResizeObserver) {
@@ -162,6 +178,9 @@ export function startLayout() {
   }
   touch.onChange(layout);
   layout();
+  // The canvases in a task of their own: the page's script has enough to do
+  // in its first.
+  nextTask().then(prepareCanvases);
   offerFullscreen();
 }
 

@@ -26,7 +26,8 @@ const write = (name, data) => {
 const bundle = await bundler(sourceDir);
 
 for (const name of staticFiles(sourceDir).filter((n) => n !== 'index.html')) {
-  write(name, fs.readFileSync(path.join(sourceDir, name)));
+  const data = fs.readFileSync(path.join(sourceDir, name));
+  write(name, name.endsWith('.css') ? await bundle.minifiedStyle(data.toString('utf8')) : data);
 }
 // (A picture left out of the repository's art/ is left out of the build.)
 for (const name of kArt.filter((n) => fs.existsSync(path.join(artDir, n)))) {

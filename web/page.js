@@ -9,11 +9,12 @@
 import { kArt } from './files.mjs';
 import { fullscreen, leaveFullscreen } from './fullscreen.js';
 import { tenCommands } from './lines.js';
-import { frameShown, layout, onRelayout, prepareCanvases, relayout, startLayout } from './layout.js';
+import { frameShown, layout, onRelayout, relayout, startLayout } from './layout.js';
 import * as list from './list.js';
 import { chosenBuild, fetchArt, fromDiskAlone, loader, scripts } from './loading.js';
 import { keepOffline } from './offline.js';
 import * as program from './program.js';
+import { nextTask } from './tasks.js';
 import * as touch from './touch.js';
 
 // Where the program cannot run, which browsers it can: those that have the
@@ -269,11 +270,12 @@ function startProgram(ready) {
 function start() {
   list.startShelf();
   touch.startTouch();
-  setTimeout(prepareCanvases);
   window.tugdice = status;
   startLayout();
+  // The controls hold their text and stand where it puts them: shown.
+  document.body.classList.add('started');
   listenForKeys();
-  window.addEventListener('load', loadHandover);
+  window.addEventListener('load', () => nextTask().then(loadHandover));
   new MutationObserver(() => { if (!panel.hidden) loadHandover(); })
     .observe(panel, { attributes: true, attributeFilter: ['hidden'] });
 

@@ -111,16 +111,30 @@ struct Decoding {
   png_uint_32 row = 0;  // the next row to read in that pass
 
   bool RowsLeft() const { return pass < passes; }
+  // Makes room for every pixel without touching it: the pixels grow a row at
+  // a time as the rows are packed (MakeRoomForRow), so that a row's memory
+  // is first touched when its row is decoded, not all at once before the
+  // first row (a first touch is slow in a browser, and the decoding may be
+  // done in slices).
+  void MakeRoom() { picture.argb.reserve(static_cast<std::size_t>(format.width) * format.height); }
+  // Grows the pixels by the next row where it is packed (the last pass packs
+  // the rows in order), within the room made.
+  void MakeRoomForRow() {
+    if (pass == passes - 1) picture.argb.resize(std::size_t{format.width} * (row + 1));
+  }
 };
 
 // Each function below that calls libpng holds its own setjmp: libpng reports
 // errors by longjmp back to the latest one, so these functions hold no object
 // with a destructor. What they allocate lives in the Decoding, owned by the
-// caller.
+// caller. They are kept out of line, so that the setjmp stays in them: the
+// web build guards every call made in a function that holds one (a detour
+// through the page's script), and the caller may suspend the program, which
+// such a function cannot.
 
 // Reads the header and makes room for the pixels; false for a picture that
 // cannot be had.
-bool BeginDecoding(png_structp png, png_infop info, MemoryReader* reader, Decoding* d) {
+[[gnu::noinline]] bool BeginDecoding(png_structp png, png_infop info, MemoryReader* reader, Decoding* d) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, reader, ReadFromMemory);
   // Refuses absurd sizes while the header is read, before any allocation.
@@ -142,7 +156,6 @@ bool BeginDecoding(png_structp png, png_infop info, MemoryReader* reader, Decodi
   }
   d->picture.width = static_cast<int>(format.width);
   d->picture.height = static_cast<int>(format.height);
-  d->picture.argb.resize(static_cast<std::size_t>(format.width) * format.height);
   // A file read in one pass is decoded a row at a time through one buffer; an
   // interlaced one needs every row at once, since each pass fills in part of
   // each row.
@@ -163,13 +176,13 @@ void ReadRow(png_structp png, Decoding* d) {
 }
 
 // Reads the next row; false when the file fails.
-bool ReadNextRow(png_structp png, Decoding* d) {
+[[gnu::noinline]] bool ReadNextRow(png_structp png, Decoding* d) {
   if (setjmp(png_jmpbuf(png))) return false;
   ReadRow(png, d);
   return true;
 }
 
-bool EndDecoding(png_structp png) {
+[[gnu::noinline]] bool EndDecoding(png_structp png) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_end(png, nullptr);
   return true;
@@ -194,8 +207,10 @@ std::optional<Picture> DecodePng(std::span<const std::uint8_t> bytes, const std:
     Decoding decoding;
     between();
     if (!BeginDecoding(reader.png, reader.info, &memory, &decoding)) return std::nullopt;
+    decoding.MakeRoom();
     between();
     while (decoding.RowsLeft()) {
+      decoding.MakeRoomForRow();
       if (!ReadNextRow(reader.png, &decoding)) return std::nullopt;
       between();
     }

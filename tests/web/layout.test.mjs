@@ -35,6 +35,7 @@ import {
   newPage,
   titleShown,
   needs,
+  kUpright,
 } from './helpers.mjs';
 import { decodePng, titleFrame, assertSamePixels } from './frames.mjs';
 import { serveWith } from './served.mjs';
@@ -262,8 +263,9 @@ async function firstFrames(width, height) {
 
 describe('the board never moves once shown', () => {
   // Wide, the controls beside the board; at 1024 x 768, below it; a phone
-  // held sideways, beside.
-  for (const [width, height] of [[1920, 1080], [1350, 940], [1024, 768], [844, 390]]) {
+  // held sideways, beside; upright, below, where the list's name takes them
+  // onto a second line.
+  for (const [width, height] of [[1920, 1080], [1350, 940], [1024, 768], [844, 390], kUpright]) {
     test(`${width} x ${height}: the controls and the board show where they end from the first frame that shows them`, async () => {
       const { frames } = await firstFrames(width, height);
       const last = frames[frames.length - 1];

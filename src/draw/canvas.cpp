@@ -103,7 +103,7 @@ std::uint32_t* Canvas::Pixels() const {
   return pixels_;
 }
 
-void Canvas::MoveTo(std::uint32_t* memory, Holding holding) {
+void Canvas::MoveTo(std::uint32_t* memory) {
   if (memory == nullptr) {
     // Lent memory is left with its pixels copied out; a canvas already in
     // its own memory, or holding none, stays as it is.
@@ -115,7 +115,7 @@ void Canvas::MoveTo(std::uint32_t* memory, Holding holding) {
   }
   if (memory == pixels_) return;
   if (pixels_ == nullptr) {
-    if (holding != Holding::Black) std::fill_n(memory, kPixelCount, 0u);
+    std::fill_n(memory, kPixelCount, 0u);
   } else {
     std::copy_n(pixels_, kPixelCount, memory);
   }

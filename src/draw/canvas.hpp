@@ -95,11 +95,8 @@ class Canvas {
   // Moves the canvas into `memory` (kScreenWidth * kScreenHeight pixels,
   // kScreenWidth to a row, kept alive by the lender until the canvas moves
   // again), carrying its pixels over; nullptr moves it back into memory of
-  // its own. Memory that holds a black screen already (Holding::Black: never
-  // written, as fresh memory is zero) is left unwritten while the canvas is
-  // black too, so that it is touched only where a frame draws.
-  enum class Holding { Anything, Black };
-  void MoveTo(std::uint32_t* memory, Holding holding = Holding::Anything);
+  // its own.
+  void MoveTo(std::uint32_t* memory);
   // Whether the canvas lives in `memory`.
   bool LivesIn(const void* memory) const { return memory != nullptr && pixels_ == memory; }
 

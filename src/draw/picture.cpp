@@ -132,7 +132,7 @@ struct Decoding {
 // through the page's script), and the caller may suspend the program, which
 // such a function cannot.
 
-// Reads the header and makes room for the pixels; false for a picture that
+// Reads the header and makes room for the rows read; false for a picture that
 // cannot be had.
 [[gnu::noinline]] bool BeginDecoding(png_structp png, png_infop info, MemoryReader* reader, Decoding* d) {
   if (setjmp(png_jmpbuf(png))) return false;

@@ -421,29 +421,6 @@ TEST(CanvasTest, MovingBetweenMemoriesCarriesEveryPixel) {
   }
 }
 
-// Memory said to hold black already is not written when a black canvas moves
-// in (so that it is touched only where frames draw), and is written like any
-// other when the canvas holds pixels: then only the pixels say what it holds.
-TEST(CanvasTest, MemoryHoldingBlackIsWrittenOnlyByDrawing) {
-  Canvas reference;
-  DrawSample(reference);
-
-  Canvas black;
-  std::vector<std::uint32_t> memory = LendableMemory();
-  black.MoveTo(memory.data(), Canvas::Holding::Black);
-  EXPECT_TRUE(black.LivesIn(memory.data()));
-  EXPECT_EQ(memory, LendableMemory()) << "a black canvas moving in wrote the memory";
-  std::fill(memory.begin(), memory.end(), 0u);  // as the lender said
-  DrawSample(black);
-  EXPECT_EQ(PixelsOf(black), PixelsOf(reference));
-
-  Canvas drawn;
-  DrawSample(drawn);
-  std::vector<std::uint32_t> other = LendableMemory();
-  drawn.MoveTo(other.data(), Canvas::Holding::Black);
-  EXPECT_EQ(other, PixelsOf(reference)) << "a drawn canvas's pixels were not carried over";
-}
-
 // Copies of a lent canvas have pixels of their own; a copy assigned to a lent
 // canvas leaves the lent memory as it was.
 TEST(CanvasTest, CopiesOfALentCanvasOwnTheirPixels) {

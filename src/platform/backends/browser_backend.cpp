@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <utility>
 
 #include "screen_backend.hpp"
 
@@ -17,15 +16,6 @@ constexpr std::uint32_t kOpaqueBlack = 0xFF000000u;
 // The input rules' clock: microseconds of the page's clock.
 constexpr InputTime kHoldPeriodUs = HoldPeriodOn(1'000'000);
 constexpr double kUsPerMs = 1000.0;
-
-// The canvas's pixels, lent to it at its first frame. Memory the program has
-// never written is zero, a black screen, and costs nothing until a frame
-// first reaches it, page by page: the title touches only its lines of text.
-// Memory's first touch is slow in a browser (a screenful takes 20 ms or more,
-// four times that on a phone's slower processor), and clearing the canvas
-// would spend it in one piece before the title.
-alignas(16) std::uint32_t screenPixels[std::size_t{kScreenWidth} * kScreenHeight];
-bool screenWritten = false;  // once lent, it holds whatever was drawn
 
 InputTime PageClock() { return static_cast<InputTime>(tug_page_now() * kUsPerMs); }
 
@@ -80,12 +70,6 @@ Rect CopyToRgba(const Canvas& canvas, const Rect& rect, std::span<std::uint8_t> 
     }
   }
   return clipped;
-}
-
-void BrowserBackend::PlaceCanvas(Canvas& canvas) {
-  if (canvas.LivesIn(screenPixels)) return;
-  const Canvas::Holding holding = std::exchange(screenWritten, true) ? Canvas::Holding::Anything : Canvas::Holding::Black;
-  canvas.MoveTo(screenPixels, holding);
 }
 
 // rgba_ is left unwritten: it is put only where a frame has just been copied

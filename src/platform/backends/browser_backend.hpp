@@ -98,7 +98,6 @@ class BrowserBackend final : public Backend {
   BrowserBackend();
 
   bool Open(InputState& input) override;
-  void PlaceCanvas(Canvas& canvas) override;
   void Present(const Canvas& canvas, std::span<const Rect> changed) override;
   void PumpEvents(InputState& input) override;
   std::int64_t Rest(InputState& input) override;

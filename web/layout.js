@@ -36,17 +36,14 @@ const relaidOut = []; // called after each layout asked for (relayout)
 // as it would make it. So is the view a shrunk board shows through, once
 // the first layout has given it its size.
 function prepareCanvases() {
-  const [width, height] = boardSize();
-  const context = canvas.getContext('2d', { alpha: false });
-  context.fillStyle = '#000';
-  context.fillRect(0, 0, width, height);
+  const blacken = (c, width, height) => {
+    const context = c.getContext('2d', { alpha: false });
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, width, height);
+  };
+  blacken(canvas, ...boardSize());
   // The view's in a task of its own: each takes a while.
-  nextTask().then(() => {
-    if (!filtered) return;
-    const viewContext = view.getContext('2d', { alpha: false });
-    viewContext.fillStyle = '#000';
-    viewContext.fillRect(0, 0, view.width, view.height);
-  });
+  nextTask().then(() => { if (filtered) blacken(view, view.width, view.height); });
 }
 
 function drawView() {
@@ -147,10 +144,11 @@ function placePanel(box) {
   panel.style.maxWidth = `${box.width}px`;
 }
 
-// Laid out now, and again whenever what it depends on may have changed: the style sheet applied (a browser may run this before it has:
-// the stage then changes size), the fonts ready (the controls' size), the
-// window, the device's orientation, full screen, the visual viewport (a
-// pinch, a bar shown or hidden).
+// Laid out now, and again whenever what it depends on may have changed: the
+// style sheet applied (a browser may run this before it has: the stage then
+// changes size), the fonts ready (the controls' size), the window, the
+// device's orientation, full screen, the visual viewport (a pinch, a bar
+// shown or hidden).
 export function startLayout() {
   canvas.after(view);
   window.addEventListener('resize', relayout);

@@ -4,37 +4,11 @@
 //
 //   tugdice-replay SCRIPT [--png FILE] [--board SLIDERS DICE]
 //
-// SCRIPT has one step per line. Blank lines and lines starting with '#' are
-// ignored. Steps happen in order, each at the virtual time that the steps
-// before it lead to:
+// SCRIPT's format (kScriptFormat in src/flow/replay.hpp, which the tool
+// prints as its help) is written once, beside the parser.
 //
-//   frames N       the following steps happen once the program has presented
-//                  N more frames (0..36000)
-//   wait MS        the following steps happen MS milliseconds later (0..600000)
-//   move X Y       the pointer moves to (X, Y), display pixels
-//   down B         mouse button B goes down (1 left, 2 right, 3 middle)
-//   up B           mouse button B goes up
-//   key enter      Enter goes down and up: one hit
-//   key escape     Escape goes down and up: one hit
-//   close          a close request from the system
-//   unfocus        the program loses the input focus
-//   focus          the program regains the input focus
-//
-// Time: the virtual clock starts at 0 when the display opens; every present
-// waits for the next 1/60 s; every input query takes 1 microsecond. A step is
-// taken in by the first input query made at or after its time. "N more
-// frames" and "MS later" count from the moment the step before was taken in
-// (for the first step, from the moment the display opened); the clearing
-// present made when the display opens is not a frame. So "frames 2" then
-// "key enter" puts the hit in before the third title frame tests for it, and a
-// script that ends with "frames N" shows N + 1 more frames: the N it waits
-// for and the one in which it is taken in.
-//
-// The run ends when the program ends (Escape on the board screen), or else at
-// the first present after the last step has been taken in, or 60 s of virtual
-// time after that moment if no present comes (the program is held in a wait
-// for a button release). A frames step that no present answers within 60 s
-// ends the run the same way.
+// The run ends as RunReplay (replay.hpp) says: when the program ends, or at
+// the first present after the last step.
 //
 // Then it prints, one "name: value" a line:
 //   ended: escape | script
@@ -75,9 +49,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tugdice-replay SCRIPT [--png FILE] [--board SLIDERS DICE]\n"
-    "Runs tugdice on a virtual screen in this folder, driven by SCRIPT, one step a line:\n"
-    "  frames N | wait MS | move X Y | down B | up B | key enter | key escape\n"
-    "  close | unfocus | focus      (B: 1 left, 2 right, 3 middle; lines starting with '#' are comments)\n"
+    "Runs tugdice on a virtual screen in this folder, driven by SCRIPT.\n";
+constexpr const char* kUsageEnd =
     "Prints ended, title-frames, board-frames, random-state, sliders, dice and order;\n"
     "--png FILE writes the last presented frame; --board V1,..,V5 D1,..,D10 shows that board\n"
     "from the second board frame on.\n";
@@ -164,7 +137,7 @@ bool WriteFramePng(const std::string& path, const std::vector<std::uint32_t>& fr
 int main(int argc, char** argv) {
   const auto arguments = ParseArguments(argc, argv);
   if (!arguments) {
-    std::cerr << kUsage;
+    std::cerr << kUsage << tug::kScriptFormat << kUsageEnd;
     return kUsageStatus;
   }
   const auto text = ReadWholeFile(arguments->script);

@@ -15,20 +15,31 @@
 
 namespace tug {
 
-// Script format, one step a line; blank lines and lines whose first
-// non-blank character is '#' are ignored; words are separated by blanks.
-//   frames N      the following steps happen once N more frames have been
-//                 presented (0..36000)
-//   wait MS       the following steps happen MS milliseconds later (0..600000)
-//   move X Y      the pointer moves to (X, Y) (each -32768..32767)
-//   down B, up B  mouse button B goes down / up (1 left, 2 right, 3 middle)
-//   key enter, key escape   the key goes down and up: one hit
-//   close         a close request from the system
-//   unfocus, focus          the program loses / regains the input focus
-// "N more frames" and "MS later" count from the moment the step before was
-// taken in (see virtual_backend.hpp); for the first step, from the moment the
-// display opened. A frames step is itself taken in by the first query after
-// its last frame, so a trailing "frames N" shows N + 1 more frames.
+// The script format, written once: tugdice-replay prints this text as its
+// help, so the tool and the parser below cannot disagree.
+inline constexpr std::string_view kScriptFormat = R"(A script has one step a line; blank lines and lines whose first non-blank
+character is '#' are ignored; words are separated by blanks.
+  frames N             the following steps happen once N more frames have
+                       been presented (0..36000)
+  wait MS              the following steps happen MS milliseconds later
+                       (0..600000)
+  move X Y             the pointer moves to (X, Y), display pixels
+                       (each -32768..32767)
+  down B, up B         mouse button B goes down / up (1 left, 2 right,
+                       3 middle)
+  key enter, key escape    the key goes down and up: one hit
+  close                a close request from the system
+  unfocus, focus       the program loses / regains the input focus
+Time: the virtual clock starts at 0 when the display opens; every present
+waits for the next 1/60 s; every input query takes 1 microsecond. A step is
+taken in by the first input query made at or after its time. "N more frames"
+and "MS later" count from the moment the step before was taken in (for the
+first step, from the moment the display opened); the clearing present made
+when the display opens is not a frame. So "frames 2" then "key enter" puts
+the hit in before the third title frame tests for it, and a script that ends
+with "frames N" shows N + 1 more frames: the N it waits for and the one in
+which it is taken in.
+)";
 inline constexpr std::int64_t kMaxScriptFrames = 36'000;
 inline constexpr std::int64_t kMaxScriptWaitMs = 600'000;
 inline constexpr int kMaxScriptCoordinate = 32'767;

@@ -11,6 +11,7 @@
 
 #include "flow_support.hpp"
 #include "picture.hpp"
+#include "replay.hpp"
 
 namespace tug {
 namespace {
@@ -135,6 +136,8 @@ TEST_F(ReplayToolTest, WrongArgumentsGiveUsage) {
     EXPECT_EQ(run.out, "");
     EXPECT_FALSE(run.err.empty());
   }
+  // The help is the parser's own description of the format.
+  EXPECT_NE(RunTool("").err.find(kScriptFormat), std::string::npos);
 }
 
 }  // namespace

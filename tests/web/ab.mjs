@@ -10,6 +10,9 @@
 // the board waits for the pictures, decoded once the title shows.
 //
 //   LOADS=15 [BOARD=1] node tests/web/ab.mjs FOLDER [FOLDER...]
+//
+// Whatever happens, the servers, the browser and its profile are gone when
+// it ends.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -18,11 +21,19 @@ import { launchChromium, startServer, stopServer } from './chromium.mjs';
 const folders = process.argv.slice(2);
 const loads = Number(process.env.LOADS || 12);
 const board = process.env.BOARD === '1';
-const servers = await Promise.all(folders.map((folder) => startServer(path.resolve(folder))));
-const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-chromium-'));
-const browser = await launchChromium(userDataDir);
+const usage = 'usage: LOADS=N [BOARD=1] node tests/web/ab.mjs FOLDER [FOLDER...]';
+// The first load only fills the caches and is left out, so one is too few.
+if (!Number.isInteger(loads) || loads < 2) {
+  console.error(`LOADS must be a whole number of at least 2 (got ${process.env.LOADS})\n${usage}`);
+  process.exit(2);
+}
+const notPages = folders.filter((folder) => !fs.existsSync(path.join(folder, 'index.html')));
+if (!folders.length || notPages.length) {
+  console.error(`${notPages.map((f) => `${f} holds no index.html\n`).join('')}${usage}`);
+  process.exit(2);
+}
 
-async function timings(url) {
+async function timings(browser, url) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1024, height: 768 });
   await page.goto(url);
@@ -44,17 +55,25 @@ async function timings(url) {
   return result;
 }
 
-const results = folders.map(() => []);
-for (let i = 0; i < loads; ++i) {
-  for (let j = 0; j < folders.length; ++j) results[j].push(await timings(servers[j].url));
+const servers = [];
+const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-chromium-'));
+let browser = null;
+try {
+  for (const folder of folders) servers.push(await startServer(path.resolve(folder)));
+  browser = await launchChromium(userDataDir);
+  const results = folders.map(() => []);
+  for (let i = 0; i < loads; ++i) {
+    for (let j = 0; j < folders.length; ++j) results[j].push(await timings(browser, servers[j].url));
+  }
+  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  folders.forEach((folder, j) => {
+    const kept = results[j].slice(1);
+    const medians = [0, 1, 2, 3].map((k) => (board || k < 3 ? median(kept.map((r) => r[k])).toFixed(0) : null));
+    console.log(`${folder}: median ready ${medians[0]} ms, started ${medians[1]} ms, first title frame ${medians[2]} ms` +
+      `${board ? `, first board frame ${medians[3]} ms` : ''}`);
+  });
+} finally {
+  await browser?.close();
+  await Promise.all(servers.map(stopServer));
+  fs.rmSync(userDataDir, { recursive: true, force: true });
 }
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-folders.forEach((folder, j) => {
-  const kept = results[j].slice(1);
-  const medians = [0, 1, 2, 3].map((k) => (board || k < 3 ? median(kept.map((r) => r[k])).toFixed(0) : null));
-  console.log(`${folder}: median ready ${medians[0]} ms, started ${medians[1]} ms, first title frame ${medians[2]} ms` +
-    `${board ? `, first board frame ${medians[3]} ms` : ''}`);
-});
-await browser.close();
-await Promise.all(servers.map(stopServer));
-fs.rmSync(userDataDir, { recursive: true, force: true });

@@ -11,7 +11,9 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { bundler, pageParts, replaced, staticFiles } from './bundle.mjs';
-import { kArt, kLaterScripts, kLibraries, kPageScript } from './files.mjs';
+import {
+  kArt, kLaterScripts, kLibraries, kPageScript, kPlainBuild, kProgram, kSimdBuild,
+} from './files.mjs';
 
 if (process.argv.length !== 4) {
   console.error('usage: node web/make-page.mjs SOURCE_WEB_DIR OUTPUT_DIR');
@@ -23,6 +25,17 @@ const write = (name, data) => {
   fs.mkdirSync(path.dirname(path.join(outDir, name)), { recursive: true });
   fs.writeFileSync(path.join(outDir, name), data);
 };
+// The folder is made anew around the program, which the build put there
+// before: a file an earlier build made and this one does not (a page file
+// taken off files.mjs, a picture taken out of art/) never stays behind.
+const program = new Set([kProgram, kSimdBuild, kPlainBuild]);
+if (!fs.existsSync(path.join(outDir, kProgram))) {
+  console.error(`${outDir} holds no ${kProgram}: the page is made in the program's folder, once it is built`);
+  process.exit(2);
+}
+for (const entry of fs.readdirSync(outDir)) {
+  if (!program.has(entry)) fs.rmSync(path.join(outDir, entry), { recursive: true, force: true });
+}
 const bundle = await bundler(sourceDir);
 
 for (const name of staticFiles(sourceDir).filter((n) => n !== 'index.html')) {

@@ -4,7 +4,7 @@
 //
 //   tugdice-replay SCRIPT [--png FILE] [--board SLIDERS DICE]
 //
-// SCRIPT's format (kScriptFormat in src/flow/replay.hpp, which the tool
+// SCRIPT's format (kScriptFormat in src/replay/replay.hpp, which the tool
 // prints as its help) is written once, beside the parser.
 //
 // The run ends as RunReplay (replay.hpp) says: when the program ends, or at

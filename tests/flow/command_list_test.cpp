@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,39 +16,54 @@ namespace {
 
 using flowtest::InScratchFolder;
 
-std::string Lines(int first, int last, const char* ending) {
-  std::string bytes;
-  for (int k = first; k <= last; ++k) bytes += "line " + std::to_string(k) + ending;
-  return bytes;
-}
-
+// One case of tests/cases/command-lines.txt, the table of how a list's bytes
+// become the ten commands that the page's tests read too.
 struct ListCase {
-  const char* name;
+  std::string name;
   std::string bytes;
-  std::vector<std::string> leading;  // the first commands, one per entry
-  std::string rest;                  // every command after them
+  std::vector<std::string> commands;  // all ten
   std::string lastLine;
 };
 
+// The table's escapes: \n \r \t \0 \\ and \xHH.
+std::string Unescaped(const std::string& field) {
+  static const std::map<char, char> kEscapes = {{'n', '\n'}, {'r', '\r'}, {'t', '\t'}, {'0', '\0'}, {'\\', '\\'}};
+  std::string bytes;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '\\' || i + 1 == field.size()) {
+      bytes += field[i];
+    } else if (field[i + 1] == 'x' && i + 3 < field.size()) {
+      bytes += static_cast<char>(std::stoi(field.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      bytes += kEscapes.at(field[++i]);
+    }
+  }
+  return bytes;
+}
+
+std::vector<ListCase> TableCases() {
+  std::ifstream table(std::string(TUGDICE_CASES_DIR) + "/command-lines.txt", std::ios::binary);
+  std::vector<ListCase> cases;
+  for (std::string line; std::getline(table, line);) {
+    if (line.empty() || line.front() == '#') continue;
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, '\t');) fields.push_back(Unescaped(field));
+    while (fields.size() < 13) fields.emplace_back();  // getline drops an empty last field
+    cases.push_back({fields[0], fields[1], {fields.begin() + 2, fields.begin() + 12}, fields[12]});
+  }
+  return cases;
+}
+
+// The table's cases, and one it cannot spell out: a line of 5,000 bytes.
 std::vector<ListCase> ListCases() {
+  std::vector<ListCase> cases = TableCases();
   const std::string longLine(5000, 'x');
-  std::vector<std::string> tenLines;
-  for (int k = 1; k <= 10; ++k) tenLines.push_back("line " + std::to_string(k));
-  return {
-      {"ShortFileRepeatsItsLastLine", "Attack\nDefend\nMove\n", {"Attack", "Defend"}, "Move", "Move"},
-      {"OneLineWithoutLineFeed", "Hold", {}, "Hold", "Hold"},
-      {"ZeroBytesGiveTheStartValue", "", {}, "0", "0"},
-      {"SingleLineFeedGivesEmptyCommands", "\n", {}, "", ""},
-      {"EmptySecondLineIsTheLastLineRead", "A\n\n", {"A"}, "", ""},
-      {"BareLineFeeds", Lines(1, 10, "\n"), tenLines, "", "line 10"},
-      {"CarriageReturnLineFeeds", Lines(1, 10, "\r\n"), tenLines, "", "line 10"},
-      {"LoneCarriageReturnsRunLinesTogether", "One\rTwo\rThree\r", {}, "OneTwoThree", "OneTwoThree"},
-      {"ZeroByteSplitsALine", std::string("Left\0Right\n", 11), {"Left"}, "Right", "Right"},
-      {"LinesAfterTheTenthAreNotUsed", Lines(1, 12, "\n"), tenLines, "", "line 11"},
-      {"LongLineStaysWhole", longLine + "\nend\n", {longLine}, "end", "end"},
-      {"Utf8BytesAreOneCharacterEach", "caf\xC3\xA9\n", {}, "caf\xC3\xA9", "caf\xC3\xA9"},
-      {"ByteOrderMarkStaysAtTheStart", "\xEF\xBB\xBFGo\n", {}, "\xEF\xBB\xBFGo", "\xEF\xBB\xBFGo"},
-  };
+  std::vector<std::string> commands(kCommandCount, "end");
+  commands[0] = longLine;
+  cases.push_back({"a long line stays whole", longLine + "\nend\n", commands, "end"});
+  return cases;
 }
 
 class ReadCommandListTest : public InScratchFolder {
@@ -57,15 +75,17 @@ class ReadCommandListTest : public InScratchFolder {
 };
 
 TEST_F(ReadCommandListTest, FileBytesToTenCommands) {
-  for (const ListCase& c : ListCases()) {
+  const std::vector<ListCase> cases = ListCases();
+  ASSERT_GE(cases.size(), 10u) << "the table of cases was not read";
+  for (const ListCase& c : cases) {
     SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.commands.size(), static_cast<std::size_t>(kCommandCount));
     RestoreProgramStartValues();
     WriteFile("art/list.txt", c.bytes);
     ReadCommandList();
     for (int k = 0; k < kCommandCount; ++k) {
       const std::size_t at = static_cast<std::size_t>(k);
-      const std::string& expected = at < c.leading.size() ? c.leading[at] : c.rest;
-      EXPECT_EQ(commandList[at], expected) << "command " << k + 1;
+      EXPECT_EQ(commandList[at], c.commands[at]) << "command " << k + 1;
     }
     EXPECT_EQ(lastLine, c.lastLine);
     EXPECT_EQ(lineCount, 11);

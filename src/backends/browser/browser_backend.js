@@ -4,7 +4,7 @@
 // each other through `Module`, both ways, is told once, at the top of
 // web/program.js; this file keeps to it. The picture's size and the numbers
 // an event takes in the queue are the program's (Module.seamConstants, from
-// src/flow/page_hooks.cpp), read as the display opens.
+// src/main/page_hooks.cpp), read as the display opens.
 mergeInto(LibraryManager.library, {
   $TugPage: {
     width: 0, // the picture's size, and the numbers of a queued event (read at open)

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace tug {
@@ -62,6 +63,21 @@ void KeepSdlFromLaunchingASessionBus() {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }
 
-void KeepXlibFromReadingAComposeTable() { ::setenv("XCOMPOSEFILE", "/dev/null", 1); }
+void ComposeTableForDriver(std::string_view videoDriver) {
+  constexpr const char* kComposeFile = "XCOMPOSEFILE";
+  // Read before the first change.
+  static const std::optional<std::string> usersOwn = []() -> std::optional<std::string> {
+    const char* set = std::getenv(kComposeFile);
+    if (set == nullptr) return std::nullopt;
+    return std::string(set);
+  }();
+  if (videoDriver == "x11") {
+    ::setenv(kComposeFile, "/dev/null", 1);
+  } else if (usersOwn) {
+    ::setenv(kComposeFile, usersOwn->c_str(), 1);
+  } else {
+    ::unsetenv(kComposeFile);
+  }
+}
 
 }  // namespace tug

@@ -4,9 +4,7 @@
 // so xwd sees what a user of that desktop sees and xdotool drives it. Skipped
 // when weston is not installed.
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -26,6 +24,7 @@ using testing::kButtonsY;
 using testing::kRollX;
 using testing::ScreenDifference;
 using testing::Screenshot;
+using testing::Xdotool;
 
 constexpr int kDesktopWidth = 1920, kDesktopHeight = 1080;
 constexpr auto kPatience = std::chrono::seconds(20);
@@ -36,17 +35,6 @@ constexpr auto kEndLimit = std::chrono::seconds(10);
 // Where the pointer rests while the screen is read: in the bar left of the
 // frame, and the square around it that weston draws the pointer in.
 constexpr int kRestX = 100, kRestY = 540, kPointerReach = 64;
-
-bool OnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  const std::string folders = path != nullptr ? path : "/usr/bin:/bin";
-  for (std::size_t start = 0; start <= folders.size();) {
-    const std::size_t end = std::min(folders.find(':', start), folders.size());
-    if (::access((folders.substr(start, end - start) + "/" + name).c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
 
 // Weston on its X11 backend over a private Xvfb, serving clients on a socket
 // in a runtime folder of its own.
@@ -75,7 +63,9 @@ class Weston {
                                           testing::Capture({"xdotool", "search", "--class", "^Weston Compositor$"}));
         },
         kPatience);
-    if (!up || !process_->Running()) return ::testing::AssertionFailure() << "weston did not come up: " << process_->Err();
+    if (!up || !process_->Running()) {
+      return ::testing::AssertionFailure() << "weston did not come up: " << process_->Err();
+    }
     return ::testing::AssertionSuccess();
   }
 
@@ -98,24 +88,15 @@ ScreenDifference CompareWithDesktop(const Screenshot& shot, const Canvas& frame)
     return {1, "the screen is " + std::to_string(shot.width) + " x " + std::to_string(shot.height)};
   }
   const Viewport view = FitCanvas(kDesktopWidth, kDesktopHeight);
-  ScreenDifference difference;
-  for (int y = 0; y < shot.height; ++y) {
-    for (int x = 0; x < shot.width; ++x) {
-      const bool inView = x >= view.x && x < view.x + view.w && y >= view.y && y < view.y + view.h;
-      const bool nearPointer = std::abs(x - kRestX) < kPointerReach && std::abs(y - kRestY) < kPointerReach;
-      if (!inView && nearPointer) continue;
-      const std::uint32_t expected =
-          inView ? frame.Pixel(ViewToCanvas(x - view.x, view.w, kScreenWidth), ViewToCanvas(y - view.y, view.h, kScreenHeight))
-                 : 0;
-      if (shot.At(x, y) == expected) continue;
-      if (difference.count++ == 0) {
-        char text[96];
-        std::snprintf(text, sizeof text, "(%d, %d) shows %06X, expected %06X", x, y, shot.At(x, y), expected);
-        difference.first = text;
-      }
+  return testing::CompareEach(shot, [&](int x, int y) -> std::optional<std::uint32_t> {
+    const bool inView = x >= view.x && x < view.x + view.w && y >= view.y && y < view.y + view.h;
+    if (inView) {
+      return frame.Pixel(ViewToCanvas(x - view.x, view.w, kScreenWidth),
+                         ViewToCanvas(y - view.y, view.h, kScreenHeight));
     }
-  }
-  return difference;
+    const bool nearPointer = std::abs(x - kRestX) < kPointerReach && std::abs(y - kRestY) < kPointerReach;
+    return nearPointer ? std::nullopt : std::optional<std::uint32_t>(0);
+  });
 }
 
 // The frame as read back from the desktop: each frame pixel where the scaling
@@ -141,12 +122,6 @@ std::pair<std::string, std::string> OnDesktop(int x, int y) {
           std::to_string(view.y + CanvasToView(y, view.h, kScreenHeight))};
 }
 
-void Xdotool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  if (!testing::Run(argv)) ADD_FAILURE() << "xdotool " << args.front() << " failed";
-}
-
 struct WaylandCase {
   const char* name;
   std::map<std::string, std::string> set;
@@ -158,7 +133,7 @@ void PrintTo(const WaylandCase& c, std::ostream* out) { *out << c.name; }
 class OnWayland : public ::testing::TestWithParam<WaylandCase> {
  protected:
   void SetUp() override {
-    if (!OnPath("weston")) GTEST_SKIP() << "weston is not installed (scripts/install-deps installs it)";
+    if (!testing::OnPath("weston")) GTEST_SKIP() << "weston is not installed (scripts/install-deps installs it)";
     testing::CopyArt(TUGDICE_ART_DIR, work_.Path());
     expected_.emplace(work_.Path());
     ASSERT_TRUE(weston_.Start());

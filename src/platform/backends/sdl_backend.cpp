@@ -23,9 +23,11 @@ constexpr int kTimedPresents = 5;
 constexpr auto kPacedPresentInterval = std::chrono::microseconds(12'500);
 
 // SDL falls back to drivers that draw into memory when no screen can be had;
-// running on those would look like success with nothing shown.
+// running on those would look like success with nothing shown. ("evdev" is
+// the memory-only driver with the input devices read, which starts only when
+// named alone.)
 bool ShowsAScreen(const char* videoDriver) {
-  constexpr std::array<std::string_view, 2> kNoScreen{"offscreen", "dummy"};
+  constexpr std::array<std::string_view, 3> kNoScreen{"offscreen", "dummy", "evdev"};
   return videoDriver != nullptr &&
          std::find(kNoScreen.begin(), kNoScreen.end(), std::string_view(videoDriver)) == kNoScreen.end();
 }

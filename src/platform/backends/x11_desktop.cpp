@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,7 +72,8 @@ void ComposeTableForDriver(std::string_view videoDriver) {
     if (set == nullptr) return std::nullopt;
     return std::string(set);
   }();
-  if (videoDriver == "x11") {
+  // SDL takes a driver's name in any case.
+  if (::strcasecmp(std::string(videoDriver).c_str(), "x11") == 0) {
     ::setenv(kComposeFile, "/dev/null", 1);
   } else if (usersOwn) {
     ::setenv(kComposeFile, usersOwn->c_str(), 1);

@@ -77,23 +77,28 @@ std::string Describe(const BoardState& state) {
          Joined(state.markerX);
 }
 
-ScreenDifference Compare(const Screenshot& shot, const Canvas& frame) {
-  if (shot.width != kScreenWidth || shot.height != kScreenHeight) {
-    return {1, "the screen is " + std::to_string(shot.width) + " x " + std::to_string(shot.height)};
-  }
+ScreenDifference CompareEach(const Screenshot& shot,
+                             const std::function<std::optional<std::uint32_t>(int x, int y)>& expected) {
   ScreenDifference difference;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) {
-      if (shot.At(x, y) == frame.Pixel(x, y)) continue;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const std::optional<std::uint32_t> want = expected(x, y);
+      if (!want || shot.At(x, y) == *want) continue;
       if (difference.count++ == 0) {
         char text[96];
-        std::snprintf(text, sizeof text, "(%d, %d) shows %06X, expected %06X", x, y, shot.At(x, y),
-                      frame.Pixel(x, y));
+        std::snprintf(text, sizeof text, "(%d, %d) shows %06X, expected %06X", x, y, shot.At(x, y), *want);
         difference.first = text;
       }
     }
   }
   return difference;
+}
+
+ScreenDifference Compare(const Screenshot& shot, const Canvas& frame) {
+  if (shot.width != kScreenWidth || shot.height != kScreenHeight) {
+    return {1, "the screen is " + std::to_string(shot.width) + " x " + std::to_string(shot.height)};
+  }
+  return CompareEach(shot, [&](int x, int y) { return std::optional(frame.Pixel(x, y)); });
 }
 
 std::optional<Canvas> TitleFrame(const std::filesystem::path& workDir, std::string& why) {

@@ -4,6 +4,7 @@
 // each marker stands and which face each die shows.
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ struct ScreenDifference {
   std::string first;
 };
 ScreenDifference Compare(const Screenshot& shot, const Canvas& frame);
+// The same against the colour `expected` gives each pixel of the screenshot;
+// a pixel for which it gives none is not compared.
+ScreenDifference CompareEach(const Screenshot& shot,
+                             const std::function<std::optional<std::uint32_t>(int x, int y)>& expected);
 
 // Pixels a drawing writes, relative to where it is drawn, with their colours.
 struct Footprint {

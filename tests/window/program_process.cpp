@@ -58,6 +58,8 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
+bool OnPath(const std::string& name) { return ResolveProgram(name).find('/') != std::string::npos; }
+
 TempFolder::TempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tugdice-e2e-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) std::abort();

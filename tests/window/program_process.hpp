@@ -82,6 +82,9 @@ class ProgramProcess {
   std::optional<Ending> ending_;
 };
 
+// Whether a program of that name is found on PATH.
+bool OnPath(const std::string& name);
+
 // A command run to its end.
 struct Finished {
   Ending ending;

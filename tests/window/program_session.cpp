@@ -24,12 +24,6 @@ std::string ShotName() {
   return name + ".xwd";
 }
 
-void Xdotool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  if (!Run(argv)) ADD_FAILURE() << "xdotool " << args.front() << " failed";
-}
-
 // The sum over the process's threads of what `read` finds in each thread's
 // file `name` under /proc (threads that have gone count nothing).
 template <typename Read>
@@ -71,6 +65,12 @@ unsigned long WindowId(const std::optional<std::string>& output) {
 }
 
 }  // namespace
+
+void Xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  if (!Run(argv)) ADD_FAILURE() << "xdotool " << args.front() << " failed";
+}
 
 ProgramSession::ProgramSession(Launch launch, const std::filesystem::path& artFolderOwner, SessionTiming timing)
     : launch_(std::move(launch)), expected_(artFolderOwner), timing_(timing), shotName_(ShotName()) {}

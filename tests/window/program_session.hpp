@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "expected_screens.hpp"
 #include "program_process.hpp"
@@ -69,6 +70,10 @@ struct TimedClick {
   // program ran again, for that reason alone.
   double keptWaitingMs = 0;
 };
+
+// Runs xdotool with these arguments on the current display; a failure is
+// added to the current test.
+void Xdotool(const std::vector<std::string>& args);
 
 // How often the process's threads have gone to sleep so far (the voluntary
 // switches of each thread's status): a program woken sixty times a second

@@ -241,6 +241,7 @@ TEST(ProgramWithoutDisplay, ExitsWithStatusOneAndOneLineOnStandardError) {
       {"no compositor, wayland driver", {{"SDL_VIDEODRIVER", "wayland"}, session}},
       {"memory-only driver dummy", {{"SDL_VIDEODRIVER", "dummy"}}},
       {"memory-only driver offscreen", {{"SDL_VIDEODRIVER", "offscreen"}}},
+      {"memory-only driver evdev", {{"SDL_VIDEODRIVER", "evdev"}}},
       {"no such driver", {{"SDL_VIDEODRIVER", "nonesuch"}}},
       {"DISPLAY with no server behind it", {{"DISPLAY", freeDisplay}}},
   };

@@ -12,7 +12,7 @@ bool X11WindowManagerRuns() { return true; }
 void EndAtOnceWhenXServerGoes() {}
 void IgnoreEventsSentToGoneWindows() {}
 void KeepSdlFromLaunchingASessionBus() {}
-void KeepXlibFromReadingAComposeTable() {}
+void ComposeTableForDriver(std::string_view) {}
 
 void X11ConnectionWatch::Watch(SDL_Window*) {}
 void X11ConnectionWatch::Stop() {}

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "screen_backend.hpp"
 #include "x11_desktop.hpp"
@@ -22,9 +23,11 @@ constexpr int kTimedPresents = 5;
 constexpr auto kPacedPresentInterval = std::chrono::microseconds(12'500);
 
 // SDL falls back to drivers that draw into memory when no screen can be had;
-// running on those would look like success with nothing shown.
+// running on those would look like success with nothing shown. ("evdev" is
+// the memory-only driver with the input devices read, which starts only when
+// named alone.)
 bool ShowsAScreen(const char* videoDriver) {
-  constexpr std::array<std::string_view, 2> kNoScreen{"offscreen", "dummy"};
+  constexpr std::array<std::string_view, 3> kNoScreen{"offscreen", "dummy", "evdev"};
   return videoDriver != nullptr &&
          std::find(kNoScreen.begin(), kNoScreen.end(), std::string_view(videoDriver)) == kNoScreen.end();
 }
@@ -49,7 +52,38 @@ std::string ScreenDrivers() {
   return drivers;
 }
 
+// The video drivers to try in turn: those named in the environment, else those
+// worth trying.
+std::vector<std::string> DriversToTry() {
+  const char* named = std::getenv(SDL_HINT_VIDEODRIVER);
+  const std::string list = named != nullptr && *named != '\0' ? named : ScreenDrivers();
+  std::vector<std::string> drivers;
+  for (std::size_t start = 0; start <= list.size();) {
+    const std::size_t end = std::min(list.find(',', start), list.size());
+    if (end > start) drivers.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return drivers;
+}
+
+// Starts SDL's video on the first of those drivers that opens. SDL would try
+// them all in one start; one at a time, what is set up for X11 alone is set up
+// only when X11 is the one starting.
+bool StartVideo() {
+  for (const std::string& driver : DriversToTry()) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+    ComposeTableForDriver(driver);
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+  }
+  return false;
+}
+
 bool OnX11() { return std::string_view(SDL_GetCurrentVideoDriver()) == "x11"; }
+
+// A Wayland client cannot set the screen's mode: SDL lists other modes all the
+// same and emulates one by stretching the window over the whole screen,
+// whatever its shape. There only the desktop's own mode is a real one.
+bool DriverSetsModes() { return std::string_view(SDL_GetCurrentVideoDriver()) != "wayland"; }
 
 // Whether the desktop is in another mode than `mode`, so that SDL has to set
 // it. A refresh rate of 0 is one the system does not report.
@@ -149,14 +183,17 @@ bool SdlBackend::Open(InputState& input) {
   // input when the focus changes and otherwise holds a button from the
   // system's down report to its up report, so it takes every press.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // The window is always full screen, with no frame. Where the Wayland
+  // compositor draws no frames, SDL would load a library to draw them, which
+  // loads plugins of its own (a whole toolkit, on some desktops) and, finding
+  // none, says so on standard error.
+  SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
   // The program has its own entry and no SDL_main; on systems where SDL would
   // otherwise refuse to start without one (Windows), this says all is set.
   SDL_SetMainReady();
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, ScreenDrivers().c_str(), SDL_HINT_DEFAULT);
   IgnoreEventsSentToGoneWindows();
   KeepSdlFromLaunchingASessionBus();
-  KeepXlibFromReadingAComposeTable();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  if (!StartVideo()) return false;
   open_.sdlStarted = true;
   if (OnX11()) EndAtOnceWhenXServerGoes();
   if (!ShowsAScreen(SDL_GetCurrentVideoDriver()) || !OpenWindow()) {
@@ -191,7 +228,7 @@ bool SdlBackend::OpenWindow() {
   SDL_DisplayMode wanted{SDL_PIXELFORMAT_RGB888, kScreenWidth, kScreenHeight, 60, nullptr};
   SDL_DisplayMode mode{};
   open_.exactMode = SDL_GetClosestDisplayMode(0, &wanted, &mode) != nullptr && mode.w == kScreenWidth &&
-               mode.h == kScreenHeight;
+                    mode.h == kScreenHeight && (DriverSetsModes() || !ModeMustChange(mode));
   // Without the exact mode the desktop's own mode is kept and the canvas scaled.
   const Uint32 fullscreen = open_.exactMode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
   // Made with the screen's place and size already: with no window manager to

@@ -2,11 +2,13 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace tug {
@@ -62,6 +64,22 @@ void KeepSdlFromLaunchingASessionBus() {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }
 
-void KeepXlibFromReadingAComposeTable() { ::setenv("XCOMPOSEFILE", "/dev/null", 1); }
+void ComposeTableForDriver(std::string_view videoDriver) {
+  constexpr const char* kComposeFile = "XCOMPOSEFILE";
+  // Read before the first change.
+  static const std::optional<std::string> usersOwn = []() -> std::optional<std::string> {
+    const char* set = std::getenv(kComposeFile);
+    if (set == nullptr) return std::nullopt;
+    return std::string(set);
+  }();
+  // SDL takes a driver's name in any case.
+  if (::strcasecmp(std::string(videoDriver).c_str(), "x11") == 0) {
+    ::setenv(kComposeFile, "/dev/null", 1);
+  } else if (usersOwn) {
+    ::setenv(kComposeFile, usersOwn->c_str(), 1);
+  } else {
+    ::unsetenv(kComposeFile);
+  }
+}
 
 }  // namespace tug

@@ -5,6 +5,8 @@
 // session bus, and the compose table. The connection watch is
 // x11_connection_watch.hpp.
 
+#include <string_view>
+
 namespace tug {
 
 // Whether a window manager runs: the client that redirects the requests made
@@ -36,11 +38,14 @@ void IgnoreEventsSentToGoneWindows();
 // that can be found is used as before. Call before SDL starts.
 void KeepSdlFromLaunchingASessionBus();
 
-// Gives Xlib an empty table of compose sequences (the keys that together make
-// one character). SDL opens an input method on X11, and Xlib's own then reads
-// the locale's whole table, thousands of lines kept as a tree of some 300 KB;
-// the program reads no text, only keys and the mouse, so the table would be
-// of no use to it. Call before SDL starts.
-void KeepXlibFromReadingAComposeTable();
+// Before SDL starts the video driver `videoDriver`: for X11, gives Xlib an
+// empty table of compose sequences (the keys that together make one
+// character). SDL opens an input method on X11, and Xlib's own then reads the
+// locale's whole table, thousands of lines kept as a tree of some 300 KB; the
+// program reads no text, only keys and the mouse, so the table would be of no
+// use to it. For any other driver, puts back the user's own setting: the
+// Wayland driver's keyboard library reads the same variable, and reports the
+// empty table as an error.
+void ComposeTableForDriver(std::string_view videoDriver);
 
 }  // namespace tug

@@ -91,12 +91,12 @@ export const shownText = (b) => decoder.decode(shownBytes(b));
 
 // A text as a list's bytes, in UTF-8: {bytes}, or {size} when they would
 // be over 16 KiB. UTF-8 takes at least one byte for each UTF-16 unit, so a
-// text longer than that in units is refused before it is encoded, and a
-// huge paste costs nothing: `size` is then the least its bytes could be,
-// and `exact` false.
-export function encodeList(text) {
-  if (text.length > kMaxListBytes) return { size: text.length, exact: false };
-  const bytes = encoder.encode(text);
+// text longer than that in units (`length`) is refused before it is read
+// (`read()` gives it) or encoded, and a huge paste costs nothing: `size` is
+// then the least its bytes could be, and `exact` false.
+export function encodeList(length, read) {
+  if (length > kMaxListBytes) return { size: length, exact: false };
+  const bytes = encoder.encode(read());
   return bytes.length > kMaxListBytes ? { size: bytes.length, exact: true } : { bytes };
 }
 

@@ -70,7 +70,7 @@ function addFiles(files) {
 // The box's text, refused ({size, exact} as encodeList gives them): the
 // list's own text again, the caret where the refused change began.
 function refuseTyped({ size, exact }) {
-  const caret = Math.max(0, text.selectionEnd - (text.value.length - shownText(bytesInUse() || new Uint8Array(0)).length));
+  const caret = Math.max(0, text.selectionEnd - (text.textLength - shownText(bytesInUse() || new Uint8Array(0)).length));
   state.note = `A command list holds at most 16 KiB: this change would make it ${exact ? '' : 'at least '}${size} ` +
     'bytes, so it is not kept.';
   show();
@@ -78,9 +78,10 @@ function refuseTyped({ size, exact }) {
 }
 
 // The player's edit of the list in use: its bytes are the box's text from
-// now on (lines ending in a line feed, in UTF-8).
+// now on (lines ending in a line feed, in UTF-8). The box's length comes
+// first: a huge paste is refused without its text copied out of the box.
 function typed() {
-  const encoded = encodeList(text.value);
+  const encoded = encodeList(text.textLength, () => text.value);
   if (!encoded.bytes) {
     refuseTyped(encoded);
     return;

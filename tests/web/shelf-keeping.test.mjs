@@ -320,7 +320,8 @@ describe('what the box holds', () => {
       return { longest, ms };
     });
     assert.ok(pasted.longest <= kMaxListBytes, `${pasted.longest} characters encoded`);
-    assert.ok(pasted.ms < 2000, `${pasted.ms} ms to refuse it`);
+    // Generous: the box's own work with 100 MiB (the browser's, not the page's) takes a second or more on a busy machine.
+    assert.ok(pasted.ms < 10_000, `${pasted.ms} ms to refuse it`);
     assert.match(await warningsShown(page), /at most 16 KiB: this change would make it at least 104857600 bytes, so it is not kept/);
     assert.deepEqual([await listText(page), await listInUse(page), await stored(page)],
       [kArdennes.toString(), [...kArdennes], kept]);

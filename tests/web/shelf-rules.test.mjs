@@ -294,7 +294,7 @@ describe('a list\'s text as bytes', () => {
     };
     try {
       for (const [what, list, want] of kTexts) {
-        const got = encodeList(list);
+        const got = encodeList(list.length, () => list);
         assert.deepEqual(got.bytes ? { bytes: got.bytes.length } : got, want, what);
       }
     } finally {

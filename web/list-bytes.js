@@ -19,6 +19,7 @@ const kPictures = [
 ];
 const kControlNames = { 9: 'tab', 11: 'vertical tab', 12: 'form feed' };
 const decoder = new TextDecoder('utf-8');
+const encoder = new TextEncoder();
 
 // --- What tugdice will make of a list.
 
@@ -87,6 +88,17 @@ export function warningsFor(b) {
 // The list as tugdice splits it into lines, for the text box (lines.js),
 // its characters read as UTF-8, as the player typed them.
 export const shownText = (b) => decoder.decode(shownBytes(b));
+
+// A text as a list's bytes, in UTF-8: {bytes}, or {size} when they would
+// be over 16 KiB. UTF-8 takes at least one byte for each UTF-16 unit, so a
+// text longer than that in units (`length`) is refused before it is read
+// (`read()` gives it) or encoded, and a huge paste costs nothing: `size` is
+// then the least its bytes could be, and `exact` false.
+export function encodeList(length, read) {
+  if (length > kMaxListBytes) return { size: length, exact: false };
+  const bytes = encoder.encode(read());
+  return bytes.length > kMaxListBytes ? { size: bytes.length, exact: true } : { bytes };
+}
 
 // --- Bytes as text: base64 for storage, base64url (RFC 4648 §5, no
 // padding) for links.

@@ -61,6 +61,14 @@ function setChildren(box, items) {
   box.append(...items);
 }
 
+// The lists whose last change could not be written, named.
+function unsavedNote() {
+  const names = Array.from(state.unsaved, (id) => entry(id)).filter(Boolean).map((l) => `“${l.name}”`);
+  if (names.length === 0) return '';
+  return `${joinNames(names)} could not be saved (this browser's storage is full or switched off): as shown, ` +
+    `${names.length > 1 ? 'they last' : 'it lasts'} only until the page is closed.`;
+}
+
 // What is said after the list's warnings: the damaged entries set aside,
 // storage that keeps nothing, and the last change's note.
 function shelfNotes() {
@@ -68,7 +76,7 @@ function shelfNotes() {
   return [
     damaged.length === 0 ? '' : `${joinNames(damaged)} cannot be read from this browser's storage: set aside, ` +
       `kept as stored until you delete ${damaged.length > 1 ? 'them' : 'it'}.`,
-    state.storageWorks ? '' : kStorageFails,
+    state.storageWorks ? unsavedNote() : kStorageFails,
     state.note,
   ];
 }

@@ -13,21 +13,23 @@
 // its own; a list's bytes are kept as they came until the player edits that
 // list.
 import { relayout } from './layout.js';
-import { joinNames, kMaxListBytes, readLink, shownText, toBase64url } from './list-bytes.js';
+import { encodeList, joinNames, kMaxListBytes, readLink, shownText, toBase64url } from './list-bytes.js';
 import { tenCommands } from './lines.js';
 import {
   $, backdrop, choose, close, damagedButton, linkOut, nameField, nameInUse, onChange, open, openButton, panel, say,
   shelfBox, show, tellListeners, text, undoButton,
 } from './list-panel.js';
 import {
-  add, byPlace, bytesInUse, entry, freeName, kListKey, kMaxLists, kMaxNameLength, loadShelf, nameOf, state, store,
-  takeChangeElsewhere, unstore,
+  add, bytesInUse, change, deleteDamaged, entry, freeName, kMaxNameLength, loadShelf, nameOf, remove, state,
+  takeChangeElsewhere, undo,
 } from './shelf.js';
 
 const fileInput = $('list-file');
 const linkName = $('link-name');
 const linkText = $('link-text');
-const encoder = new TextEncoder();
+const linkOfferWords = $('link-offer-words');
+const linkReplace = $('link-replace');
+const linkDismiss = $('link-dismiss');
 
 // Another tab changed the shelf: shown here once the page has started.
 function changedElsewhere(e) {
@@ -65,27 +67,31 @@ function addFiles(files) {
   });
 }
 
-// The box's text, refused: the list's own text again, the caret where the
-// refused change began.
-function refuseTyped(size) {
-  const caret = Math.max(0, text.selectionEnd - (text.value.length - shownText(bytesInUse() || new Uint8Array(0)).length));
-  state.note = `A command list holds at most 16 KiB: this change would make it ${size} bytes, so it is not kept.`;
+// The box's text, refused ({size, exact} as encodeList gives them): the
+// list's own text again, the caret where the refused change began.
+function refuseTyped({ size, exact }) {
+  const caret = Math.max(0, text.selectionEnd - (text.textLength - shownText(bytesInUse() || new Uint8Array(0)).length));
+  state.note = `A command list holds at most 16 KiB: this change would make it ${exact ? '' : 'at least '}${size} ` +
+    'bytes, so it is not kept.';
   show();
   text.setSelectionRange(caret, caret);
 }
 
 // The player's edit of the list in use: its bytes are the box's text from
-// now on (lines ending in a line feed, in UTF-8).
+// now on (lines ending in a line feed, in UTF-8). The box's length comes
+// first: a huge paste is refused without its text copied out of the box.
 function typed() {
-  const b = encoder.encode(text.value);
-  if (b.length > kMaxListBytes) {
-    refuseTyped(b.length);
+  const encoded = encodeList(text.textLength, () => text.value);
+  if (!encoded.bytes) {
+    refuseTyped(encoded);
     return;
   }
+  const b = encoded.bytes;
   state.note = '';
   state.typing = text;
   if (state.inUse === 'link') {
     state.fromLink = b;
+    state.linkEdited = true;
   } else if (state.inUse === 'default') {
     // The default commands stay as served: typing over them makes a list of the player's own.
     const l = add('My commands', b);
@@ -96,9 +102,7 @@ function typed() {
     }
     state.inUse = l.id;
   } else {
-    const l = entry(state.inUse);
-    l.bytes = b;
-    store(l);
+    change(entry(state.inUse), { bytes: b });
   }
   choose(state.inUse);
   state.typing = null;
@@ -144,9 +148,35 @@ function copyLink() {
   navigator.clipboard.writeText(link).then(() => say(`The link is copied (${link.length} characters).`), showField);
 }
 
+const kOfferWords = 'These commands came from a link. Keep them on the shelf?';
+const kAskWords = 'Another link was opened, but the commands from the last link are changed here and not kept. ' +
+  'Keep them on the shelf before the new link\'s commands take their place?';
+
+// The panel offers to keep the link's list; with `next`, the bytes of a
+// link opened since, it asks first whether the changed list is to be kept.
+function offerLink(next) {
+  state.offering = true;
+  state.nextLink = next;
+  linkOfferWords.textContent = next ? kAskWords : kOfferWords;
+  linkReplace.hidden = !next;
+  linkDismiss.hidden = Boolean(next);
+}
+
+// The link's list, `bytes`, in use, in place of any link's list before.
+function takeLink(bytes) {
+  state.fromLink = bytes;
+  state.linkEdited = false;
+  offerLink(null);
+  linkName.value = freeName('From a link');
+  state.note = '';
+  choose('link');
+}
+
 // A link's list is played at once and kept only when the player says so;
-// a link that carries no list is left alone. The fragment is taken out of
-// the address once read (docs/list-links.md says why).
+// a link that carries no list is left alone. A link's list changed here and
+// not kept is replaced by another link's only once the player says so. The
+// fragment is taken out of the address once read (docs/list-links.md says
+// why).
 function openLink() {
   const found = readLink(location.hash);
   if (found === null) return;
@@ -162,11 +192,13 @@ function openLink() {
       : 'The link is broken: its list is not valid base64url. The list in use is unchanged.');
     return;
   }
-  state.fromLink = found.bytes;
-  state.offering = true;
-  linkName.value = freeName('From a link');
-  state.note = '';
-  choose('link');
+  if (state.fromLink !== null && state.linkEdited) {
+    offerLink(found.bytes);
+    state.note = '';
+    choose('link');
+    return;
+  }
+  takeLink(found.bytes);
 }
 
 // The name typed in is kept at each key press; a name erased is kept as a
@@ -176,8 +208,7 @@ function renamed() {
   const l = entry(state.inUse);
   if (!l) return;
   const name = nameField.value.slice(0, kMaxNameLength);
-  l.name = name.trim() ? name : freeName('List');
-  store(l);
+  change(l, { name: name.trim() ? name : freeName('List') });
   state.typing = nameField;
   show();
   state.typing = null;
@@ -231,30 +262,24 @@ export function startShelf() {
     nameField.select();
   });
   $('delete-list').addEventListener('click', () => {
-    const l = entry(state.inUse);
+    const l = remove(state.inUse);
     if (!l) return;
-    state.lists = state.lists.filter((other) => other !== l);
-    state.deleted = l;
-    unstore(kListKey + l.id);
     state.note = `“${l.name}” is deleted.`;
     choose('default');
     undoButton.focus();
   });
   undoButton.addEventListener('click', () => {
-    const l = state.deleted;
-    if (!l || state.lists.length >= kMaxLists) return;
-    state.lists.push(l);
-    state.lists.sort(byPlace);
-    store(l);
-    state.deleted = null;
     state.note = '';
+    const l = undo();
+    if (!l) {
+      show();
+      return;
+    }
     choose(l.id);
     $(`shelf-${l.id}`).focus();
   });
   damagedButton.addEventListener('click', () => {
-    const names = state.damaged.map((d) => `“${d.name}”`);
-    state.damaged.forEach((d) => unstore(d.key));
-    state.damaged = [];
+    const names = deleteDamaged().map((name) => `“${name}”`);
     say(`${joinNames(names)} ${names.length > 1 ? 'are' : 'is'} deleted.`);
     text.focus();
   });
@@ -269,10 +294,17 @@ export function startShelf() {
     }
     state.fromLink = null;
     state.offering = false;
+    const next = state.nextLink;
+    if (next) {
+      takeLink(next);
+      say(`Kept on the shelf as “${l.name}”; the new link's commands are in use.`);
+      return;
+    }
     choose(l.id);
     say(`Kept on the shelf as “${l.name}”.`);
   });
-  $('link-dismiss').addEventListener('click', () => {
+  linkReplace.addEventListener('click', () => takeLink(state.nextLink));
+  linkDismiss.addEventListener('click', () => {
     state.offering = false;
     show();
     text.focus();

@@ -1,7 +1,9 @@
 // The player's lists as this browser keeps them: the shelf in local storage,
 // one key for each list, read and written here, and the lists' state, one
-// object, which the panel (list-panel.js) shows and the player's actions
-// (list.js) change. No page element is touched here.
+// object, which the panel (list-panel.js) shows. The rules of the shelf
+// live here (add, edit, delete, undo, another tab's change), so that they
+// run in Node with storage of its own (useStorage); the player's actions
+// (list.js) call them. No page element is touched here.
 import { kMaxListBytes, toBase64, fromBase64 } from './list-bytes.js';
 
 // The shelf in local storage, one key for each list, so that two tabs that
@@ -25,6 +27,10 @@ export const kMaxNameLength = 60;
 // The longest entry a list of 16 KiB and its name take, with room to
 // spare; a longer one is not read.
 const kMaxEntryChars = 2 * kMaxListBytes;
+// The ids the page gives the lists beside the shelf's ('' stands for the
+// default commands where the choice is kept): an entry stored under one
+// would be taken for them, so it is set aside.
+const kReservedIds = ['', 'default', 'link'];
 
 export const state = {
   served: null, // the served art/list.txt, null when there is none
@@ -34,7 +40,12 @@ export const state = {
   inUse: 'default', // 'default', 'link' or the id of a list on the shelf
   fromLink: null, // the bytes of a list opened from a link, not kept
   offering: false, // the panel offers to keep the link's list
-  storageWorks: true,
+  linkEdited: false, // the link's list was changed here since it came
+  nextLink: null, // the bytes of a link opened since, while the player is asked
+  storageWorks: true, // the shelf could be read when the page opened
+  // The ids of the lists whose last write failed (storage full or switched
+  // off): as shown, they last only until the page is closed.
+  unsaved: new Set(),
   deleted: null, // the list deleted last, while it may be put back
   note: '', // said after the warnings: what became of the last change
   typing: null, // the field being typed in (list-panel.js): show() leaves it be
@@ -44,15 +55,20 @@ export const state = {
 };
 // --- Keeping the shelf.
 
+// The browser's storages, looked up at each use: a browser that keeps
+// nothing throws there. Node's tests give storages of their own.
+let storages = { local: () => window.localStorage, session: () => window.sessionStorage };
+export function useStorage(local, session) {
+  storages = { local, session };
+}
+
 // `fn(localStorage)`'s result, or `otherwise` when the browser keeps
-// nothing (storage switched off or full: a read or write throws).
+// nothing (storage switched off or full: a read or write throws). What
+// one call gives says nothing of another's: each write is judged alone.
 export function kept(fn, otherwise) {
   try {
-    const result = fn(window.localStorage);
-    state.storageWorks = true;
-    return result;
+    return fn(storages.local());
   } catch (e) {
-    state.storageWorks = false;
     return otherwise;
   }
 }
@@ -71,6 +87,7 @@ function readEntry(key, raw) {
   }
   if (!data || typeof data !== 'object') return damaged('not in the form this page writes');
   const name = typeof data.name === 'string' ? data.name.slice(0, kMaxNameLength) : '';
+  if (kReservedIds.includes(id)) return damaged('kept under an id the page gives its own lists', name);
   let bytes;
   try {
     bytes = fromBase64(data.list);
@@ -90,6 +107,7 @@ function takeEntry(key, raw) {
   const id = key.slice(kListKey.length);
   state.lists = state.lists.filter((l) => l.id !== id);
   state.damaged = state.damaged.filter((d) => d.key !== key);
+  state.unsaved.delete(id); // what is shown is what is stored
   if (raw === null) return;
   const read = readEntry(key, raw);
   if (read.list) state.lists.push(read.list);
@@ -169,39 +187,48 @@ function readAndMove(storage) {
     // some lists stay in the old layout for now
   }
   readShelf(storage);
-  for (const [key, raw] of entries.slice(moved)) takeEntry(key, raw);
+  // The lists not moved are still kept in the old layout, but a change to
+  // one is kept only once it is written under its own key.
+  for (const [key, raw] of entries.slice(moved)) {
+    takeEntry(key, raw);
+    if (entry(key.slice(kListKey.length))) state.unsaved.add(key.slice(kListKey.length));
+  }
   if (unreadable) {
     state.damaged.push({ key: kOldShelfKey, why: 'not in the form this page wrote',
       name: 'The lists kept by an earlier version' });
   }
-  return { complete: moved === entries.length, oldChoice: inUse && inUse.slice(kListKey.length) };
+  return { oldChoice: inUse && inUse.slice(kListKey.length) };
 }
 
 // The list in use when the page opens: this tab's last choice, else the
 // last chosen in any tab (or in the old layout), else the default commands.
 function chosenBefore(storage, oldChoice) {
-  const candidates = [kept(() => window.sessionStorage.getItem(kChosenKey), null), storage.getItem(kChosenKey),
+  const candidates = [kept(() => storages.session().getItem(kChosenKey), null), storage.getItem(kChosenKey),
     oldChoice];
   const id = candidates.find((c) => c === '' || (c && entry(c))); // '': the default commands
   return id ? id : 'default';
 }
 
 export function loadShelf() {
-  const complete = kept((storage) => {
+  state.unsaved = new Set();
+  state.storageWorks = kept((storage) => {
     const moved = readAndMove(storage);
     state.inUse = chosenBefore(storage, moved.oldChoice);
-    return moved.complete;
+    return true;
   }, false);
-  if (!complete) state.storageWorks = false;
 }
 
-// Writes one list; false when the browser keeps nothing.
+// Writes one list; false when the browser keeps nothing. A list whose
+// write failed stays unsaved until a write of its own succeeds.
 export function store(l) {
   const raw = JSON.stringify({ name: l.name, list: toBase64(l.bytes), at: l.at });
-  return kept((storage) => {
+  const saved = kept((storage) => {
     storage.setItem(kListKey + l.id, raw);
     return true;
   }, false);
+  if (saved) state.unsaved.delete(l.id);
+  else state.unsaved.add(l.id);
+  return saved;
 }
 
 export const unstore = (key) => kept((storage) => storage.removeItem(key));
@@ -210,26 +237,26 @@ export function storeChoice(id) {
   const value = id === 'default' ? '' : id;
   kept((storage) => {
     if (storage.getItem(kChosenKey) !== value) storage.setItem(kChosenKey, value);
-    window.sessionStorage.setItem(kChosenKey, value);
+    storages.session().setItem(kChosenKey, value);
   });
 }
 
-// Another tab changed the shelf: its lists are taken in. A list in use
+// Another tab changed the shelf: its lists are taken in, as storage holds them. A list in use
 // here that another tab deleted gives way to the default commands, and
-// may be put back from here. Nothing is written back. False when the change
-// is none of the shelf's.
+// may be put back from here; a deleted list that is back in storage (put
+// back, or written again, in another tab) can no longer be put back from
+// here. Nothing is written back. False when the change is none of the
+// shelf's.
 export function takeChangeElsewhere(e) {
-  let storage = null;
-  try {
-    storage = window.localStorage;
-  } catch (error) {
-    return false;
-  }
-  if (e.storageArea !== storage) return false;
+  const storage = kept((s) => s, null);
+  if (storage === null || e.storageArea !== storage) return false;
   if (e.key !== null && !e.key.startsWith(kListKey)) return false;
   const inUse = entry(state.inUse);
+  // What storage holds now, not what the event carries: events come late,
+  // and a later change may have come before them.
   if (e.key === null) readShelf(storage);
-  else takeEntry(e.key, e.newValue);
+  else takeEntry(e.key, storage.getItem(e.key));
+  if (state.deleted && kept((s) => s.getItem(kListKey + state.deleted.id), null) !== null) state.deleted = null;
   if (inUse && !entry(state.inUse)) {
     state.deleted = inUse;
     state.note = `“${inUse.name}” was deleted in another window.`;
@@ -265,17 +292,69 @@ export function freeName(base) {
 // An id no other tab makes: the time and a random part.
 const newId = () => `n${Date.now().toString(36)}${Math.random().toString(36).slice(2, 10)}`;
 
+// True, with a note, when the shelf has no room for another list.
+function shelfFull() {
+  if (state.lists.length < kMaxLists) return false;
+  state.note = `The shelf holds at most ${kMaxLists} lists: delete one to make room.`;
+  return true;
+}
+
 // A list put on the shelf, last, and kept; null (with a note) when the
 // shelf is full.
 export function add(name, bytes) {
-  if (state.lists.length >= kMaxLists) {
-    state.note = `The shelf holds at most ${kMaxLists} lists: delete one to make room.`;
-    return null;
-  }
+  if (shelfFull()) return null;
   const last = state.lists.reduce((at, l) => Math.max(at, l.at), 0);
   const l = { id: newId(), name: freeName(name), bytes, at: Math.max(Date.now(), last + 1) };
   state.lists.push(l);
   state.deleted = null;
   store(l);
   return l;
+}
+
+// A list of the shelf changed ({name} or {bytes}) and kept.
+export function change(l, fields) {
+  Object.assign(l, fields);
+  return store(l);
+}
+
+// The list `id` taken off the shelf and out of storage; it may be put back
+// (undo) until another list is added. Null when there is no such list.
+export function remove(id) {
+  const l = entry(id);
+  if (!l) return null;
+  state.lists = state.lists.filter((other) => other !== l);
+  state.unsaved.delete(id);
+  state.deleted = l;
+  unstore(kListKey + id);
+  return l;
+}
+
+// The list deleted last, put back on the shelf and kept; null when it
+// cannot be (gone, the shelf full). When another tab has put it back or
+// written it meanwhile, what storage holds is taken instead: a list is
+// never on the shelf twice, nor written over a later change.
+export function undo() {
+  const l = state.deleted;
+  if (!l) return null;
+  const key = kListKey + l.id;
+  const stored = kept((storage) => storage.getItem(key), null);
+  if (stored !== null || entry(l.id)) {
+    state.deleted = null;
+    if (stored !== null) takeEntry(key, stored);
+    return entry(l.id) || null;
+  }
+  if (shelfFull()) return null;
+  state.deleted = null;
+  state.lists.push(l);
+  state.lists.sort(byPlace);
+  store(l);
+  return l;
+}
+
+// The entries set aside deleted from storage; gives their names.
+export function deleteDamaged() {
+  const names = state.damaged.map((d) => d.name);
+  state.damaged.forEach((d) => unstore(d.key));
+  state.damaged = [];
+  return names;
 }

@@ -1,8 +1,10 @@
 // How the shelf of command lists is kept: two tabs of one browser that
 // change it at once, entries in storage that cannot be read, the layout of
-// earlier versions moved to the new one, the 16 KiB limit in bytes, a list
-// shown as tugdice reads it and its bytes left as they are, drags that carry
-// text, a name erased, and an engine without replaceChildren.
+// earlier versions moved to the new one, a storage that is full, the 16 KiB
+// limit in bytes, a list shown as tugdice reads it and its bytes left as
+// they are, drags that carry text, a name erased, and an engine without
+// replaceChildren. The shelf's rules are tested without a page as well, in
+// shelf-rules.test.mjs.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -105,6 +107,40 @@ describe('two tabs', () => {
     await closePage(two);
     await closePage(one);
   });
+
+  test('Undo pressed in a tab after another put the list back and edited it: the edit stays, the list shows once', async () => {
+    const one = await openPage();
+    const front = async (page) => { if (page.bringToFront) await page.bringToFront(); };
+    await dropFile(one, 'Ardennes.txt', kArdennes);
+    const two = await openPage({ keepList: true });
+    await chooseList(two, 'Ardennes');
+    // Deleted in the first tab while in use in the second: the second offers it back.
+    await front(one);
+    await deleteInUse(one);
+    await front(two);
+    await waitFor(two, () => !document.getElementById('undo-delete').hidden);
+    // The first puts it back and edits it; the second's Undo is pressed all the same.
+    await front(one);
+    await one.click('#undo-delete');
+    await waitFor(one, () => document.getElementById('in-use').textContent === 'Ardennes');
+    await typeOver(one, 'Hold, then raid\n');
+    await front(two);
+    await waitFor(two, (id) => JSON.parse(localStorage.getItem(id)).list === btoa('Hold, then raid\n'),
+      (await listKeys(two))[0]);
+    await two.evaluate(() => document.getElementById('undo-delete').click());
+    await chooseList(two, 'Ardennes');
+    assert.deepEqual((await shelf(two)).names, ['Default commands', 'Ardennes'], 'on the shelf once');
+    assert.deepEqual(await listInUse(two), [...utf8('Hold, then raid\n')], 'the later edit is what the shelf holds');
+    const keys = await listKeys(two);
+    assert.deepEqual(keys.length, 1);
+    assert.equal(JSON.parse(await storedItem(two, keys[0])).list, base64(utf8('Hold, then raid\n')), 'and storage');
+    await front(one);
+    await reloadPage(one);
+    assert.deepEqual((await shelf(one)).names, ['Default commands', 'Ardennes']);
+    assert.deepEqual(await listInUse(one), [...utf8('Hold, then raid\n')]);
+    await closePage(two);
+    await closePage(one);
+  });
 });
 
 async function deleteInUse(page) {
@@ -115,17 +151,21 @@ async function deleteInUse(page) {
 
 describe('entries that cannot be read', () => {
   const good = { [`${kListKey}a`]: entry('Ardennes', kArdennes, 1), [`${kListKey}c`]: entry('Bulge', kBulge, 3) };
-  // Each: what is wrong, the damaged entry, and how the warning names it.
+  // Each: what is wrong, the damaged entry, how the warning names it, and
+  // its key's last part, where it is not "b".
+  const kReserved = '(kept under an id the page gives its own lists)';
   const kDamaged = [
     ['not JSON', '{"name": "Kursk", "list": "SG9s', '“A list without a name” (not in the form this page writes)'],
     ['commands not base64', entry('Kursk', kBulge, 2).replace(/"list":"[^"]*"/, '"list":"not base64!"'),
       '“Kursk” (its commands are not base64)'],
     ['over 16 KiB', entry('Kursk', Buffer.alloc(kMaxListBytes + 1, 0x41), 2), '“Kursk” (over 16 KiB)'],
+    ['under the id of the default commands', entry('Kursk', kBulge, 2), `“Kursk” ${kReserved}`, 'default'],
+    ['under the id of a link\'s list', entry('Kursk', kBulge, 2), `“Kursk” ${kReserved}`, 'link'],
   ];
-  for (const [what, damaged, named] of kDamaged) {
+  for (const [what, damaged, named, id = 'b'] of kDamaged) {
     test(`an entry ${what} is set aside and named, the others kept, nothing overwritten until deleted`, async () => {
       const page = await openPage();
-      const key = `${kListKey}b`;
+      const key = `${kListKey}${id}`;
       await reloadWith(page, { ...good, [key]: damaged, 'tugdice.chosen.2': 'c' });
       assert.deepEqual(await shelf(page), { names: ['Default commands', 'Ardennes', 'Bulge'], chosen: 'Bulge',
         shown: 'Bulge' });
@@ -213,6 +253,37 @@ describe('the layout of earlier versions', () => {
   });
 });
 
+describe('a full storage', () => {
+  const unsaved = /“Ardennes” could not be saved \(this browser's storage is full or switched off\): as shown, it lasts only until the page is closed/;
+  test('a typed edit storage has no room for is named until that list is written, whatever else is written meanwhile', async () => {
+    const page = await openPage();
+    await dropFiles(page, [['Ardennes.txt', kArdennes], ['Bulge.txt', kBulge]]);
+    // Room for short entries only.
+    await page.evaluate(() => {
+      const set = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (key, value) {
+        if (value.length > 200) throw new DOMException('full', 'QuotaExceededError');
+        return set.call(this, key, value);
+      };
+    });
+    await typeOver(page, 'Hold the ford\n'.repeat(20));
+    assert.match(await warningsShown(page), unsaved);
+    // Other writes succeed: the choice, another list's edit.
+    await chooseList(page, 'Bulge');
+    await typeOver(page, 'Dig in\nWait\n');
+    assert.match(await warningsShown(page), unsaved, 'still named');
+    await page.screenshot({ path: path.join(shotDir, 'shelf-unsaved.png') });
+    await chooseList(page, 'Ardennes');
+    await typeOver(page, 'Hold the ford\nRaid\n');
+    assert.doesNotMatch(await warningsShown(page), /could not be saved/, 'written at last');
+    await reloadPage(page);
+    assert.deepEqual(await listInUse(page), [...utf8('Hold the ford\nRaid\n')]);
+    await chooseList(page, 'Bulge');
+    assert.deepEqual(await listInUse(page), [...utf8('Dig in\nWait\n')]);
+    await closePage(page);
+  });
+});
+
 describe('what the box holds', () => {
   test('a list is limited to 16 KiB in bytes as typed: 16,384 bytes of CJK are kept, one character more is refused', async () => {
     const page = await openPage();
@@ -226,6 +297,34 @@ describe('what the box holds', () => {
     assert.equal(await listText(page), fits, 'the box shows the list again');
     assert.equal((await listInUse(page)).length, kMaxListBytes);
     assert.equal(await stored(page), kept);
+    await closePage(page);
+  });
+
+  test('a paste of 100 MiB is refused at once, before it is encoded, and the list stays as it was', async () => {
+    const page = await openPage();
+    await dropFile(page, 'mine.txt', kArdennes);
+    const kept = await stored(page);
+    const pasted = await page.evaluate(() => {
+      const real = TextEncoder.prototype.encode;
+      let longest = 0;
+      TextEncoder.prototype.encode = function (s) {
+        longest = Math.max(longest, s === undefined ? 0 : s.length);
+        return real.call(this, s);
+      };
+      const box = document.getElementById('list-text');
+      box.value = `Hold the ford\n${'a'.repeat(100 * 1024 * 1024 - 14)}`;
+      const start = performance.now();
+      box.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertFromPaste' }));
+      const ms = performance.now() - start;
+      TextEncoder.prototype.encode = real;
+      return { longest, ms };
+    });
+    assert.ok(pasted.longest <= kMaxListBytes, `${pasted.longest} characters encoded`);
+    // Generous: the box's own work with 100 MiB (the browser's, not the page's) takes a second or more on a busy machine.
+    assert.ok(pasted.ms < 10_000, `${pasted.ms} ms to refuse it`);
+    assert.match(await warningsShown(page), /at most 16 KiB: this change would make it at least 104857600 bytes, so it is not kept/);
+    assert.deepEqual([await listText(page), await listInUse(page), await stored(page)],
+      [kArdennes.toString(), [...kArdennes], kept]);
     await closePage(page);
   });
 

@@ -216,10 +216,12 @@ describe('the shelf', () => {
       const page = await openPage();
       await page.evaluate(fail);
       await dropFiles(page, [['one.txt', kArdennes], ['two.txt', kKursk]]);
-      assert.match(await warningsShown(page), /keeps nothing for this page/, what);
+      // Each list whose write failed is named, until a write of its own succeeds.
+      const unsaved = /“one” and “two” could not be saved \(this browser's storage is full or switched off\): as shown, they last only until the page is closed/;
+      assert.match(await warningsShown(page), unsaved, what);
       await chooseList(page, 'two');
       assert.deepEqual(await programList(page), [...kKursk], `${what}: the list chosen is read`);
-      assert.match(await warningsShown(page), /keeps nothing for this page/, what);
+      assert.match(await warningsShown(page), unsaved, what);
       await page.evaluate(() => {
         for (const key of Object.keys(localStorage)) if (key.startsWith('filler-')) localStorage.removeItem(key);
       }).catch(() => {});
@@ -335,6 +337,50 @@ describe('links that carry a list', () => {
     assert.deepEqual(await shelf(page), { names: ['Default commands', 'Club night'], chosen: 'Club night',
       shown: 'Club night' });
     assert.deepEqual(await listInUse(page), [...list]);
+    await closePage(page);
+  });
+
+  test('a second link asks before its list replaces the first link\'s changed here; one left as it came is replaced', async () => {
+    const page = await openPage({ url: linkTo(kArdennes) });
+    const open = async (bytes) => {
+      await page.evaluate((f) => { location.hash = f; }, linkTo(bytes).slice(baseUrl.length));
+      await waitFor(page, () => location.hash === '');
+    };
+    const edit = (text) => page.evaluate((v) => {
+      const box = document.getElementById('list-text');
+      box.value = v;
+      box.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText' }));
+    }, text);
+    const asked = () => page.evaluate(() => !document.getElementById('link-replace').hidden &&
+      document.getElementById('link-dismiss').hidden && document.getElementById('link-offer-words').textContent);
+    await open(kKursk);
+    assert.deepEqual(await listInUse(page), [...kKursk], 'as it came: replaced at once');
+    assert.equal(await asked(), false);
+
+    // Changed, then kept when asked: on the shelf as changed, and the new link's list in use.
+    await edit('Counter-attack\nHold\n');
+    await open(kArdennes);
+    assert.match(await asked(), /^Another link was opened, but the commands from the last link are changed here and not kept/);
+    assert.deepEqual(await listInUse(page), [...utf8('Counter-attack\nHold\n')], 'unchanged until the player says');
+    await page.screenshot({ path: path.join(shotDir, 'shelf-second-link.png') });
+    await page.evaluate(() => { document.getElementById('link-name').value = 'Kept changes'; });
+    await page.click('#link-keep');
+    await waitFor(page, () => document.getElementById('link-replace').hidden);
+    assert.deepEqual(await shelf(page), { names: ['Default commands', 'Kept changes', 'From a link'],
+      chosen: 'From a link', shown: 'From a link' });
+    assert.deepEqual(await listInUse(page), [...kArdennes]);
+    assert.match(await page.evaluate(() => document.getElementById('link-offer-words').textContent), /^These commands came from a link/);
+
+    // Changed, then replaced when asked: the change goes, nothing more is kept.
+    const kept = await stored(page);
+    await edit('Dig in\n');
+    await open(kKursk);
+    assert.ok(await asked());
+    await page.click('#link-replace');
+    await waitFor(page, () => document.getElementById('link-replace').hidden);
+    assert.deepEqual(await listInUse(page), [...kKursk]);
+    assert.deepEqual((await shelf(page)).names, ['Default commands', 'Kept changes', 'From a link']);
+    assert.equal(await stored(page), kept);
     await closePage(page);
   });
 

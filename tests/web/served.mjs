@@ -97,13 +97,25 @@ export async function withServedCopy(body) {
   }
 }
 
-// A new build in the copy: a changed page, packed again (a new version of
-// the worker, with the new page's digest).
+// A new build in the copy: a changed page, script and style sheet, packed
+// again (a new version of the worker, with their digests). The page's script
+// leaves the build's title in window.tugdiceBuild, its style sheet in the
+// property --tugdice-build: a page can tell which build each came from.
 export function newBuild(folder, title) {
   const name = path.join(folder, 'index.html');
   fs.writeFileSync(name, fs.readFileSync(name, 'utf8').replace(/<title>[^<]*<\/title>/, `<title>${title}</title>`));
+  fs.appendFileSync(path.join(folder, 'page.js'), `\nwindow.tugdiceBuild = ${JSON.stringify(title)};\n`);
+  fs.appendFileSync(path.join(folder, 'page.css'), `\n:root { --tugdice-build: ${JSON.stringify(title)}; }\n`);
   execFileSync('node', [path.join(root, 'web/pack.mjs'), path.join(root, 'web'), folder], { stdio: 'ignore' });
 }
+
+// The build each of the page's parts came from: its title, and the marks
+// newBuild leaves in the script and the style sheet (none: the first build).
+export const buildsShown = (page) => page.evaluate(() => ({
+  page: document.title,
+  script: window.tugdiceBuild || 'tugdice',
+  style: JSON.parse(getComputedStyle(document.documentElement).getPropertyValue('--tugdice-build') || '"tugdice"'),
+}));
 
 // Reloads, and resolves to the time until the title screen shows.
 export async function reloadToTitle(page) {

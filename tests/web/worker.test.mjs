@@ -275,4 +275,30 @@ describe('a first visit whose scripts cannot be had', () => {
       });
     });
   }
+
+  // The page's script stalls (taken, never answered) or comes empty (a 200
+  // with nothing in it): the page's own message, not a black page, within
+  // about 12 s.
+  for (const [what, answer, said] of [
+    ['page.js never answers', () => {}, /still fetching its page/],
+    ['page.js comes empty', (r) => r.writeHead(200, { 'Content-Type': 'text/javascript' }).end(''), /could not fetch its page/],
+  ]) {
+    test(`${what}: the page says so within 12 s`, async () => {
+      await withServedCopy(async (server) => {
+        server.answer = answerWhere((f) => f === 'page.js', answer);
+        const page = await newPage({ origin: server.url });
+        const start = Date.now();
+        // (A page whose script never comes never finishes loading.)
+        page.goto(server.url, { waitUntil: 'domcontentloaded', timeout: 60_000 }).catch(() => {});
+        await until(() => page.evaluate(() => {
+          const m = document.getElementById('message');
+          return Boolean(m && !m.hidden && m.getBoundingClientRect().height > 0) && m.textContent;
+        }).then((text) => text && said.test(text), () => false), `the page says ${said}`);
+        const took = Date.now() - start;
+        assert.ok(took < 15_000, `said after ${took} ms`);
+        await page.screenshot({ path: path.join(shotDir, `worker-first-visit-${what.replace(/\W+/g, '-')}.png`) });
+        await page.close();
+      });
+    });
+  }
 });

@@ -15,13 +15,15 @@
 // (whatever type the server gives it: a stock server calls some of them
 // application/octet-stream), and the art, the host's, must be of its kind
 // (text for the list, a picture for a picture), so that neither an error
-// page, a network's sign-in page nor a file of another build is ever kept. A worker that has kept its
-// build whole records it as the newest: every version of this file starts
-// pages with the build so recorded, so whichever worker is in charge serves
-// the build the newest worker brought, and no clock has a say. A build is
+// page, a network's sign-in page nor a file of another build is ever kept.
+// A worker that has kept its build whole records it as the newest: every
+// version of this file starts pages with the build so recorded, so whichever
+// worker is in charge serves the build the newest worker brought (every file
+// of it, those its own build lacks too), and no clock has a say. A build is
 // used from the page's next start (a navigation); until then every page goes
 // on with the build it started with, and pages are told that a new one is
-// ready.
+// ready. The art is the host's to change: at each start it is looked at
+// aside, and a change is used from the next start, said as a new build is.
 //
 // Caches belong to the whole origin, shared with every page and script on it
 // (another copy of tugdice under another path among them): this worker

@@ -65,6 +65,7 @@ const kLacks = {
     dpr: 'WebDriver cannot set the device pixel ratio',
     tabs: 'the WebDriver session here drives one window: one page at a time',
     layoutShift: 'WebKit reports no layout-shift performance entries',
+    stalledLoad: 'WebDriver answers no command while the page it opens is still loading',
     plainName: 'WebKitGTK takes names from the system\'s resolver only: no name for 127.0.0.1 that is not a secure context',
   },
 };

@@ -179,25 +179,25 @@ describe('the service worker', () => {
     });
   });
 
-  test('art the server lacked at the install is asked of the network again, and is missing only offline', async () => {
+  test('art the server lacked at the install is asked of the network again, kept once it has it, and missing only offline while it has not', async () => {
     await withServedCopy(async (server) => {
-      const lacking = 'art/list.txt';
-      server.answer = (f, response) => {
-        if (f !== lacking) return false;
-        response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
-        return true;
-      };
+      const lacking = ['art/list.txt', 'art/draw.PNG'];
+      const notFound = (r) => r.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
+      server.answer = answerWhere((f) => lacking.includes(f), notFound);
       const page = await openPage({ url: server.url });
       await keptForOffline(page);
       assert.deepEqual(await listInUse(page), []);
-      server.answer = null; // the deploy finished
+      server.answer = answerWhere((f) => f === 'art/draw.PNG', notFound); // the list deployed
       await reloadToTitle(page);
       assert.deepEqual(await listInUse(page), Array.from(kDefaultList));
-      // A network that never answers: the list is missing, after a wait.
+      // (Put aside by the worker as it looked at the art, for the next start.)
+      await waitFor(page, () => caches.keys().then((k) => k.some((n) => n.endsWith(' art aside'))));
+      // A network that never answers: the list, kept since, comes; the
+      // picture is missing, after a wait.
       server.mode = 'hang';
       const took = await reloadToTitle(page);
       assert.ok(took < 20_000, `the title after ${took} ms`);
-      assert.deepEqual(await listInUse(page), []);
+      assert.deepEqual(await listInUse(page), Array.from(kDefaultList));
       withoutNetworkFailures(page);
       await closePage(page);
     });
@@ -283,7 +283,7 @@ describe('a first visit whose scripts cannot be had', () => {
     ['page.js never answers', () => {}, /still fetching its page/],
     ['page.js comes empty', (r) => r.writeHead(200, { 'Content-Type': 'text/javascript' }).end(''), /could not fetch its page/],
   ]) {
-    test(`${what}: the page says so within 12 s`, async () => {
+    test(`${what}: the page says so within 12 s`, needs('stalledLoad'), async () => {
       await withServedCopy(async (server) => {
         server.answer = answerWhere((f) => f === 'page.js', answer);
         const page = await newPage({ origin: server.url });

@@ -26,6 +26,10 @@ const withoutNetworkFailures = (page) => {
   page.problems = page.problems.filter((p) => !/sw\.js|net::ERR|status of 404|FetchEvent|Failed to fetch/.test(p));
 };
 
+// The page's later module loaded: a reload while it loads would cut its
+// request short, which the console shows.
+const loaded = (page) => page.evaluate(() => tugdice.handover().then(() => undefined));
+
 async function withNginx(options, body) {
   const server = await startNginx(options);
   try {
@@ -56,13 +60,16 @@ for (const [host, options] of [['stock nginx', {}], ['nginx with max-age=600 on 
         const page = await openPage({ url: server.url });
         await keptForOffline(page);
         newBuild(server.folder, 'tugdice, a new build');
+        await loaded(page);
         await reloadToTitle(page);
         await newBuildOffered(page);
+        await loaded(page);
         await page.click('#new-build-start');
         await pageTitled(page, 'tugdice, a new build');
         await titleShown(page);
         const whole = { page: 'tugdice, a new build', script: 'tugdice, a new build', style: 'tugdice, a new build' };
         assert.deepEqual(await buildsShown(page), whole, 'after Start again');
+        await loaded(page);
         await reloadToTitle(page);
         assert.deepEqual(await buildsShown(page), whole, 'after a reload');
         await closePage(page);
@@ -76,9 +83,11 @@ for (const [host, options] of [['stock nginx', {}], ['nginx with max-age=600 on 
         assert.deepEqual(await listInUse(page), Array.from(kDefaultList));
         const changed = Buffer.from('Charge\nRetreat\nHold the bridge\n');
         fs.writeFileSync(path.join(server.folder, 'art/list.txt'), changed);
+        await loaded(page);
         await reloadToTitle(page);
         await newBuildOffered(page);
         assert.deepEqual(await listInUse(page), Array.from(kDefaultList), 'the start goes on with the list it began with');
+        await loaded(page);
         await page.click('#new-build-start');
         await waitFor(page, () => document.readyState !== 'loading' && window.tugdice && document.getElementById('new-build').hidden);
         await titleShown(page);

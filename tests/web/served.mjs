@@ -101,12 +101,35 @@ export async function withServedCopy(body) {
 // again (a new version of the worker, with their digests). The page's script
 // leaves the build's title in window.tugdiceBuild, its style sheet in the
 // property --tugdice-build: a page can tell which build each came from.
-export function newBuild(folder, title) {
+const retitle = (folder, title) => {
   const name = path.join(folder, 'index.html');
   fs.writeFileSync(name, fs.readFileSync(name, 'utf8').replace(/<title>[^<]*<\/title>/, `<title>${title}</title>`));
+};
+
+export function newBuild(folder, title) {
+  retitle(folder, title);
   fs.appendFileSync(path.join(folder, 'page.js'), `\nwindow.tugdiceBuild = ${JSON.stringify(title)};\n`);
   fs.appendFileSync(path.join(folder, 'page.css'), `\n:root { --tugdice-build: ${JSON.stringify(title)}; }\n`);
   execFileSync('node', [path.join(root, 'web/pack.mjs'), path.join(root, 'web'), folder], { stdio: 'ignore' });
+}
+
+// A new build in the copy, as newBuild, with a file the build before did
+// not have: `name` (at the folder's top) holding `text`, added to a copy of
+// the page's sources (web/files.mjs names it) and packed from there.
+export function newBuildWithFile(folder, title, name, text) {
+  const top = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-source-'));
+  try {
+    const source = path.join(top, 'web');
+    fs.cpSync(path.join(root, 'web'), source, { recursive: true, filter: (f) => !f.includes('node_modules') });
+    fs.symlinkSync(path.join(root, 'web/node_modules'), path.join(source, 'node_modules'));
+    const table = path.join(source, 'files.mjs');
+    fs.writeFileSync(table, fs.readFileSync(table, 'utf8').replace("'page.css',", `'page.css', '${name}',`));
+    fs.writeFileSync(path.join(folder, name), text);
+    retitle(folder, title);
+    execFileSync('node', [path.join(source, 'pack.mjs'), source, folder], { stdio: 'ignore' });
+  } finally {
+    fs.rmSync(top, { recursive: true, force: true });
+  }
 }
 
 // The build each of the page's parts came from: its title, and the marks

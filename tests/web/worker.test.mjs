@@ -14,7 +14,7 @@ import {
 } from './helpers.mjs';
 import { rollWorks } from './frames.mjs';
 import {
-  kSignIn, answerWhere, openKept, withServedCopy, newBuild, reloadToTitle, pageTitled, keptBuilds, newBuildOffered, until,
+  kSignIn, answerWhere, openKept, withServedCopy, newBuild, newBuildWithFile, reloadToTitle, pageTitled, keptBuilds, newBuildOffered, until,
 } from './served.mjs';
 
 before(setUp);
@@ -103,6 +103,23 @@ describe('the service worker', () => {
       assert.equal(await newer.title(), 'tugdice');
       await closePage(older);
       await closePage(newer);
+    });
+  });
+
+  test('a file only the new build has is served from it offline, while the worker before is still in charge', async () => {
+    await withServedCopy(async (server, folder) => {
+      const page = await openPage({ url: server.url });
+      await keptForOffline(page);
+      newBuildWithFile(folder, 'tugdice, a new build', 'rules.txt', 'How to play\n');
+      await startNewBuild(page, 'tugdice, a new build');
+      // The page only ever reloaded: the new worker waits, the one before serves.
+      assert.equal(await page.evaluate(async () => Boolean((await navigator.serviceWorker.getRegistration()).waiting)), true,
+        'the new worker waits');
+      server.mode = '503';
+      const got = await page.evaluate(() => fetch('rules.txt').then((r) => r.text().then((t) => `${r.status} ${t}`), (e) => String(e)));
+      assert.equal(got, '200 How to play\n');
+      withoutNetworkFailures(page);
+      await closePage(page);
     });
   });
 
@@ -231,13 +248,16 @@ describe('the service worker', () => {
     });
   });
 
-  test('with its kept build gone and no network, a start shows the page\'s own message, not the browser\'s error page', async () => {
+  test('with its kept build gone, a start online keeps it again; gone again and no network, a start shows the page\'s own message, not the browser\'s error page', async () => {
     await withServedCopy(async (server) => {
       const page = await openPage({ url: server.url });
       await keptForOffline(page);
-      await page.evaluate(async (names) => { for (const n of names) await caches.delete(n); }, await keptBuilds(page));
-      // From the network while it answers.
+      const dropKept = async () => page.evaluate(async (names) => { for (const n of names) await caches.delete(n); }, await keptBuilds(page));
+      await dropKept();
+      // From the network while it answers, and kept again meanwhile.
       await reloadToTitle(page);
+      await until(async () => (await keptBuilds(page)).length === 1, 'the build kept again');
+      await dropKept();
       server.answer = (f, response) => {
         response.socket.destroy();
         return true;

@@ -299,11 +299,11 @@ describe('a first visit whose scripts cannot be had', () => {
   // The page's script stalls (taken, never answered) or comes empty (a 200
   // with nothing in it): the page's own message, not a black page, within
   // about 12 s.
-  for (const [what, answer, said] of [
-    ['page.js never answers', () => {}, /still fetching its page/],
-    ['page.js comes empty', (r) => r.writeHead(200, { 'Content-Type': 'text/javascript' }).end(''), /could not fetch its page/],
+  for (const [what, answer, said, facilities] of [
+    ['page.js never answers', () => {}, /still fetching its page/, ['stalledLoad']],
+    ['page.js comes empty', (r) => r.writeHead(200, { 'Content-Type': 'text/javascript' }).end(''), /could not fetch its page/, []],
   ]) {
-    test(`${what}: the page says so within 12 s`, needs('stalledLoad'), async () => {
+    test(`${what}: the page says so within 12 s`, needs(...facilities), async () => {
       await withServedCopy(async (server) => {
         server.answer = answerWhere((f) => f === 'page.js', answer);
         const page = await newPage({ origin: server.url });

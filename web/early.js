@@ -10,8 +10,10 @@
 //  - the page's own scripts watched: one that could not be had (a missing
 //    file, or a network's sign-in page in its place, which does not run as
 //    a script) is noted when it fails, for the page to say so; when the
-//    page's script did not run at all, it is said here once the page has
-//    been read, rather than left black.
+//    page's script did not run at all (it failed, or came empty), it is said
+//    here once the page has been read, rather than left black; and when the
+//    page's scripts have not come after a while (a network that takes the
+//    requests and never answers), that it is still fetching them.
 import { kArt, kPageScript, kPlainBuild, kProgram, kSimdBuild } from './files.mjs';
 
 // Whether this is the one-file tugdice.html, which carries the program and
@@ -51,26 +53,42 @@ function fetchEarly() {
 
 // The scripts the page runs at once: its own first, then the program's.
 const kWatched = [kPageScript, kProgram];
+const kNoPage = 'tugdice could not fetch its page from the server: the network seems to be down, the server ' +
+  'unreachable, or the network asks you to sign in first. Reload the page once you are online again.';
+const kStillFetching = 'tugdice is still fetching its page from the server: the network is slow, or not ' +
+  'answering. It starts as soon as it has it; if it does not, reload the page once you are online again.';
+// How long the page's scripts may take before that is said (the page's own
+// script says as much of the program, once it runs).
+const kStalledAfter = 12_000; // ms
+
+function show(text) {
+  const message = document.getElementById('message');
+  if (!message) return;
+  document.getElementById('message-text').textContent = text;
+  message.hidden = false;
+  document.getElementById('screen').hidden = true;
+}
 
 function watchScripts() {
   const scripts = early.scripts;
   let read = false;
+  let threw = false; // a script of the page's threw as it ran: the page's own fault, said by the browser
   addEventListener('error', (e) => {
     const url = String((e.target instanceof HTMLScriptElement ? e.target.src : e.filename) || '').split(/[?#]/)[0];
     const name = kWatched.find((n) => url.endsWith(`/${n}`));
     // (An error a script throws as it runs is a fault of the page's, not the network's.)
+    if (e.error && e.error.name !== 'SyntaxError') threw = true;
     if (read || !name || scripts.failed || (e.error && e.error.name !== 'SyntaxError')) return;
     scripts.failed = name;
     if (scripts.say) scripts.say(name);
   }, true);
+  const stalled = setTimeout(() => { if (!read) show(kStillFetching); }, kStalledAfter);
   document.addEventListener('DOMContentLoaded', () => {
     read = true;
-    if (!scripts.failed || scripts.say) return;
-    document.getElementById('message-text').textContent = 'tugdice could not fetch its page from the server: ' +
-      'the network seems to be down, the server unreachable, or the network asks you to sign in first. ' +
-      'Reload the page once you are online again.';
-    document.getElementById('message').hidden = false;
-    document.getElementById('screen').hidden = true;
+    clearTimeout(stalled);
+    // The page's script, once it has run, says what failed itself.
+    if (scripts.say || threw || (!scripts.failed && window.tugdice)) return;
+    show(kNoPage);
   });
 }
 

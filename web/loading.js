@@ -18,6 +18,9 @@ export const chosenBuild = early.build || null;
 // could not be had; say(name) is called when one fails later.
 export const scripts = early.scripts || {};
 
+// Whether this is the one-file tugdice.html.
+export const oneFile = Boolean(pack);
+
 // Opened from disk, a page may not read the files beside it: only the
 // one-file page runs so.
 export const fromDiskAlone = () => location.protocol === 'file:' && !pack;

@@ -6,6 +6,10 @@
 //    to change), and the build's version, a digest of every file and of the
 //    worker; written as the first line of sw.js, which is bundled from
 //    web/sw.js;
+//  - the page's scripts and style sheet asked for by index.html with their
+//    digests in their addresses, so that no page takes another build's copy
+//    from the browser's caches (a server that lets them keep a file ten
+//    minutes, say);
 //  - tugdice.html, the whole page in one file that works opened from disk:
 //    its style and scripts inline, the WebAssembly (both builds), the default
 //    art and the icon inside as base64, for the page to take instead of
@@ -35,13 +39,17 @@ const made = [...staticFiles(sourceDir), kPageScript, ...kLaterScripts, ...kLibr
   kProgram, kSimdBuild, kPlainBuild];
 for (const name of made) if (!fs.existsSync(path.join(outDir, name))) throw new Error(`${name} is missing`);
 const files = ['./', ...made, ...kArt.map((name) => `art/${name}`)];
+const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
+// (Done again when the folder is packed again: each address is written anew.)
+const page = read('index.html').toString('utf8').replace(new RegExp(`(src|href)="(${[kPageScript, kProgram, 'page.css']
+  .map((n) => n.replace('.', '\\.')).join('|')})(\\?v=[0-9a-f]*)?"`, 'g'), (all, attribute, name) => `${attribute}="${name}?v=${sha256(read(name)).slice(0, 12)}"`);
+fs.writeFileSync(path.join(outDir, 'index.html'), page);
 const worker = await bundle.script('sw.js');
 // The worker itself is part of the build: a change to it alone makes a new
 // version too.
 const digest = crypto.createHash('sha256').update(worker);
 for (const name of [...made, ...art.map((n) => `art/${n}`)]) digest.update(name).update(read(name));
 const version = digest.digest('hex').slice(0, 16);
-const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
 const digests = Object.fromEntries(made.map((f) => [f, sha256(read(f))]));
 digests['./'] = digests['index.html'];
 fs.writeFileSync(path.join(outDir, 'sw.js'), `const kBuild = ${JSON.stringify({ version, files, digests })};\n${worker}`);

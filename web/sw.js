@@ -10,17 +10,20 @@
 // A new build comes as a new version of this file, which the browser looks
 // for in the background and installs whenever it differs from the newest
 // worker it has (a server rolled back to an earlier build makes one too). Its
-// install takes the build whole or not at all: every file must come as a 200
-// of the kind expected (HTML only for the page, a script for a script, a
-// picture for a picture...), not redirected, and every file the build makes
-// must match its digest, so that neither an error page, a network's sign-in
-// page nor a file of another build is ever kept. A worker that has kept its
-// build whole records it as the newest: every version of this file starts
-// pages with the build so recorded, so whichever worker is in charge serves
-// the build the newest worker brought, and no clock has a say. A build is
+// install takes the build whole or not at all: every file must come as a
+// 200, not redirected; every file the build makes must match its digest
+// (whatever type the server gives it: a stock server calls some of them
+// application/octet-stream), and the art, the host's, must be of its kind
+// (text for the list, a picture for a picture), so that neither an error
+// page, a network's sign-in page nor a file of another build is ever kept.
+// A worker that has kept its build whole records it as the newest: every
+// version of this file starts pages with the build so recorded, so whichever
+// worker is in charge serves the build the newest worker brought (every file
+// of it, those its own build lacks too), and no clock has a say. A build is
 // used from the page's next start (a navigation); until then every page goes
 // on with the build it started with, and pages are told that a new one is
-// ready.
+// ready. The art is the host's to change: at each start it is looked at
+// aside, and a change is used from the next start, said as a new build is.
 //
 // Caches belong to the whole origin, shared with every page and script on it
 // (another copy of tugdice under another path among them): this worker
@@ -63,18 +66,11 @@ const kOldKeys = new Set([...kUrls, kCompleteKey, scoped('.tugdice/current')]);
 // that takes requests and never answers must not hold the page's start.
 const kLackingWait = 3000; // ms
 
-// What each kind of file must be served as. The art may be left out of a
+// What a file of the art must be served as (the files the build makes are
+// known by their digests, whatever their type). The art may be left out of a
 // server's folder (a picture taken out of art/): missing at the install, it
 // is asked of the network again whenever a page wants it.
-function expected(file) {
-  if (file === './' || file.endsWith('.html')) return { type: /^text\/html\b/ };
-  if (file.endsWith('.js')) return { type: /^(text|application)\/(x-)?javascript\b/ };
-  if (file.endsWith('.css')) return { type: /^text\/css\b/ };
-  if (file.endsWith('.wasm')) return { type: /^application\/(wasm|octet-stream)\b/ };
-  if (/\.png$/i.test(file)) return { type: /^image\/png\b/, optional: file.startsWith('art/') };
-  if (file.endsWith('.webmanifest')) return { type: /^application\/(manifest\+)?json\b/ };
-  return { type: /^text\/plain\b/, optional: file.startsWith('art/') };
-}
+const artType = (file) => (/\.png$/i.test(file) ? /^image\/png\b/ : /^text\/plain\b/);
 
 const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
 
@@ -97,24 +93,34 @@ async function take(file) {
 }
 
 async function checked(file, response) {
-  const want = expected(file);
-  if (response.status === 404 && want.optional) return [file, null];
+  const made = kDigests[file] !== undefined;
+  if (response.status === 404 && !made) return [file, null];
   const type = response.headers.get('Content-Type') || '';
-  if (response.status !== 200 || response.redirected || response.type !== 'basic' || !want.type.test(type)) {
+  if (response.status !== 200 || response.redirected || response.type !== 'basic' ||
+    (!made && !artType(file).test(type))) {
     throw new Error(`${file}: ${response.status} ${type}`);
   }
-  if (kDigests[file] !== undefined) {
+  if (made) {
     const digest = hex(await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer()));
     if (digest !== kDigests[file]) throw new Error(`${file}: not of this build`);
   }
   return [file, response];
 }
 
-// --- The state: small text entries of the state cache.
-const readState = async (key) => {
-  const entry = await caches.match(key, { cacheName: kStateCache });
-  return entry ? entry.text() : null;
-};
+// --- The state: small text entries of the state cache, each the name of a
+// build. One that cannot be read, or names no build, is dropped: read as
+// none, never kept to fail every read after it.
+async function readState(key) {
+  try {
+    const entry = await caches.match(key, { cacheName: kStateCache });
+    const text = entry ? await entry.text() : null;
+    if (text === null || isBuild(text)) return text;
+  } catch (e) {
+    // Dropped below.
+  }
+  await caches.open(kStateCache).then((state) => state.delete(key)).catch(() => {});
+  return null;
+}
 const writeState = async (key, text) => (await caches.open(kStateCache))
   .put(key, new Response(text, { headers: { 'Content-Type': 'text/plain' } }));
 const isWhole = async (name) => Boolean(await caches.match(kCompleteKey, { cacheName: name }));
@@ -235,11 +241,12 @@ function pageBuild(clientId) {
 // Builds no open page uses, and caches no install finished, let go (once a
 // page asks for its files, the page it replaced in its tab has gone). Never
 // the newest, nor while a worker installs: it may be filling a cache, or have
-// just made one whole without having recorded it yet.
+// just made one whole without having recorded it yet. An install may finish
+// between two deletions: the newest is read afresh before each.
 async function tidy() {
   const live = new Set((await self.clients.matchAll({ type: 'window' })).map((c) => c.id));
   for (const id of tidied) if (!live.has(id)) tidied.delete(id);
-  const used = new Set([await newestBuild()]);
+  const used = new Set();
   for (const [id, build] of pageBuilds) {
     if (live.has(id)) used.add(await build);
     else pageBuilds.delete(id);
@@ -248,11 +255,12 @@ async function tidy() {
   for (const request of await state.keys()) {
     if (!request.url.startsWith(kPagePrefix)) continue;
     if (!live.has(decodeURIComponent(request.url.slice(kPagePrefix.length)))) await state.delete(request);
-    else used.add(await (await state.match(request)).text());
+    else used.add(await readState(request.url));
   }
   for (const name of await caches.keys()) {
     if (!isBuild(name) || used.has(name)) continue;
     if (self.registration.installing) return;
+    if (name === await readState(kNewestKey) || name === await newestBuild()) continue;
     await caches.delete(name);
   }
 }
@@ -263,11 +271,121 @@ async function tidy() {
 async function fromKept(event, url, navigation) {
   const build = navigation ? await startBuild(event.resultingClientId) : await pageBuild(event.clientId);
   if (!build) return { build, kept: null };
+  if (navigation) await takeArtAside(build);
   const key = kPage.has(url) ? scoped('./') : url;
-  const kept = await caches.match(key, { cacheName: build });
+  const kept = await readKept(build, key);
   if (kept) return { build, kept };
   const newest = await newestBuild();
-  return { build, kept: newest && newest !== build ? await caches.match(key, { cacheName: newest }) : null };
+  return { build, kept: newest && newest !== build ? await readKept(newest, key) : null };
+}
+
+// A kept file, read whole, as the page is to have it: never to be kept again
+// by the browser's own caches (a file kept with a server's max-age would be
+// taken from them, unasked, by the next page in the tab, whatever build that
+// page started with). A file that cannot be read is dropped with the mark that
+// its build is whole, so that the next start online keeps the build again;
+// meanwhile it comes from the network.
+async function readKept(build, key) {
+  const kept = await caches.match(key, { cacheName: build });
+  if (!kept) return null;
+  try {
+    const headers = new Headers(kept.headers);
+    for (const name of ['Cache-Control', 'Expires', 'ETag', 'Last-Modified', 'Age']) headers.delete(name);
+    headers.set('Cache-Control', 'no-cache');
+    return new Response(await kept.arrayBuffer(), { status: kept.status, statusText: kept.statusText, headers });
+  } catch (e) {
+    const cache = await caches.open(build);
+    await Promise.all([cache.delete(key), cache.delete(kCompleteKey)]);
+    return null;
+  }
+}
+
+// --- At each start: the build kept again where none is whole (a store
+// cleared, a kept file that could not be read), and the art, the host's,
+// looked at aside.
+
+// Taken again by the worker whose build it is; recorded as the newest only
+// where nothing is (a later worker's build, lost, is kept again by that
+// worker once it is in charge; this one's serves meanwhile).
+let keeping = null;
+function keepAgain() {
+  if (!keeping) {
+    keeping = (async () => {
+      if (self.registration.installing) return;
+      if (!(await isWhole(kCache))) await keep();
+      if (!(await readState(kNewestKey))) await writeState(kNewestKey, kCache);
+    })().finally(() => { keeping = null; });
+  }
+  return keeping;
+}
+
+// How long a look at a file of the art may take; the start never waits on it.
+const kArtWait = 30_000; // ms
+
+// The art the server has changed since the build in use kept it: put aside
+// at a start, for the next start to take into its build (the start that
+// found it goes on with the art it has, whatever it has fetched of it).
+const kArtAside = `${kOwn}art aside`;
+
+async function takeArtAside(build) {
+  if (!(await caches.has(kArtAside))) return;
+  const [aside, cache] = await Promise.all([caches.open(kArtAside), caches.open(build)]);
+  for (const request of await aside.keys()) await cache.put(request, await aside.match(request));
+  await caches.delete(kArtAside);
+}
+
+// Whether the server's copy of a file of the art differs from the one in use
+// (asked with the kept copy's validators, so that an unchanged file costs a
+// short answer); a changed copy is put aside. Art the server has not, or not
+// as art, is left as kept.
+async function artChanged(build, file) {
+  const url = scoped(file);
+  const kept = await caches.match(url, { cacheName: build });
+  const current = (await caches.match(url, { cacheName: kArtAside })) || kept;
+  const headers = {};
+  if (current && current.headers.get('ETag')) headers['If-None-Match'] = current.headers.get('ETag');
+  if (current && current.headers.get('Last-Modified')) headers['If-Modified-Since'] = current.headers.get('Last-Modified');
+  const abort = new AbortController();
+  const timer = setTimeout(() => abort.abort(), kArtWait);
+  try {
+    const response = await fetch(url, { cache: 'no-store', redirect: 'manual', headers, signal: abort.signal });
+    if (response.status !== 200 || response.type !== 'basic' ||
+      !artType(file).test(response.headers.get('Content-Type') || '')) return false;
+    const bytes = new Uint8Array(await response.clone().arrayBuffer());
+    const before = current ? new Uint8Array(await current.arrayBuffer()) : null;
+    if (before && before.length === bytes.length && before.every((b, i) => b === bytes[i])) return false;
+    await (await caches.open(kArtAside)).put(url, response);
+    return kept !== undefined; // art the build lacked is kept, but was never in use
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+async function artLookedAt(build) {
+  const art = kFiles.filter((f) => f.startsWith('art/'));
+  const changed = await Promise.all(art.map((f) => artChanged(build, f).catch(() => false)));
+  return changed.includes(true);
+}
+
+// Whether the art changed, by page: said to the page once it asks for a
+// file (it is there to be told by then).
+const artNews = new Map();
+
+async function afterStart(build, clientId) {
+  if (!build) {
+    await keepAgain();
+    return;
+  }
+  const looked = artLookedAt(build);
+  if (clientId) artNews.set(clientId, looked);
+  await looked;
+}
+
+async function tellOfArt(clientId) {
+  const changed = await artNews.get(clientId);
+  artNews.delete(clientId);
+  const page = changed && await self.clients.get(clientId);
+  if (page) page.postMessage({ tugdice: 'new-build' });
 }
 
 const kUnreachable = '<!doctype html><html lang="en"><meta charset="utf-8">' +
@@ -302,16 +420,38 @@ async function respond(event, url, navigation) {
   } catch (e) {
     // Whatever failed (the store, say): from the network, as on a first visit.
   }
+  if (navigation) event.waitUntil(afterStart(found.build, event.resultingClientId).catch(() => {}));
   return found.kept || fromNetwork(event.request, url, navigation, Boolean(found.build));
+}
+
+// A file of the page's scope that is not one of this worker's build: one a
+// later (or earlier) build has, when the page started with that build, which
+// this worker, still in charge, serves from it.
+async function respondOther(event) {
+  try {
+    const build = await pageBuild(event.clientId);
+    const kept = build && await readKept(build, event.request.url.split(/[?#]/)[0]);
+    if (kept) return kept;
+  } catch (e) {
+    // From the network.
+  }
+  return fetch(event.request);
 }
 
 self.addEventListener('fetch', (event) => {
   const url = new URL(event.request.url);
   url.search = '';
-  if (event.request.method !== 'GET' || !kUrls.has(url.href)) return;
+  if (event.request.method !== 'GET' || !url.href.startsWith(kScope)) return;
+  if (!kUrls.has(url.href)) {
+    // (Nothing but the page's own files is kept: a page of another path
+    // under the scope goes to the network untouched.)
+    if (event.request.mode !== 'navigate' && event.clientId) event.respondWith(respondOther(event));
+    return;
+  }
   const navigation = kPage.has(url.href) && event.request.mode === 'navigate';
   const response = respond(event, url.href, navigation);
   event.respondWith(response);
+  if (!navigation && artNews.has(event.clientId)) event.waitUntil(tellOfArt(event.clientId).catch(() => {}));
   // The tidying, once for each page, when it asks for its first file.
   if (!navigation && !tidied.has(event.clientId)) {
     tidied.add(event.clientId);

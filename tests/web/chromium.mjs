@@ -35,6 +35,12 @@ export function stopServer(child) {
   });
 }
 
+// A name for 127.0.0.1 that the browsers are told of (Chromium by a rule of
+// its resolver, Firefox by a preference): a plain HTTP address that, unlike
+// 127.0.0.1 and localhost, is not a secure context, as a host on the local
+// network is not.
+export const kPlainName = 'tugdice.test';
+
 // Headless Chromium (CHROMIUM, /usr/bin/chromium by default) keeping its
 // profile in `userDataDir`, with nothing of its own running in the background.
 export function launchChromium(userDataDir) {
@@ -46,6 +52,7 @@ export function launchChromium(userDataDir) {
     ignoreDefaultArgs: true,
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--remote-debugging-pipe', `--user-data-dir=${userDataDir}`, 'about:blank'],
+      '--remote-debugging-pipe', `--user-data-dir=${userDataDir}`, `--host-resolver-rules=MAP ${kPlainName} 127.0.0.1`,
+      'about:blank'],
   });
 }

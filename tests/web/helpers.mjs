@@ -15,7 +15,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
-import { launchChromium, root, startServer } from './chromium.mjs';
+import { kPlainName, launchChromium, root, startServer } from './chromium.mjs';
 import { launchWebKit } from './webkit.mjs';
 
 export { root };
@@ -65,6 +65,8 @@ const kLacks = {
     dpr: 'WebDriver cannot set the device pixel ratio',
     tabs: 'the WebDriver session here drives one window: one page at a time',
     layoutShift: 'WebKit reports no layout-shift performance entries',
+    stalledLoad: 'WebDriver answers no command while the page it opens is still loading',
+    plainName: 'WebKitGTK takes names from the system\'s resolver only: no name for 127.0.0.1 that is not a secure context',
   },
 };
 export function needs(...facilities) {
@@ -85,7 +87,9 @@ async function launchBrowser() {
       headless: true,
       // Touch events on, as on a tablet; no /favicon.ico asked for by the
       // plain-text page that newPage clears the kept list from.
-      extraPrefsFirefox: { 'dom.w3c_touch_events.enabled': 1, 'browser.chrome.site_icons': false },
+      extraPrefsFirefox: {
+        'dom.w3c_touch_events.enabled': 1, 'browser.chrome.site_icons': false, 'network.dns.localDomains': kPlainName,
+      },
     });
   }
   if (engine === 'webkit') return launchWebKit();

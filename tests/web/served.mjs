@@ -97,13 +97,48 @@ export async function withServedCopy(body) {
   }
 }
 
-// A new build in the copy: a changed page, packed again (a new version of
-// the worker, with the new page's digest).
-export function newBuild(folder, title) {
+// A new build in the copy: a changed page, script and style sheet, packed
+// again (a new version of the worker, with their digests). The page's script
+// leaves the build's title in window.tugdiceBuild, its style sheet in the
+// property --tugdice-build: a page can tell which build each came from.
+const retitle = (folder, title) => {
   const name = path.join(folder, 'index.html');
   fs.writeFileSync(name, fs.readFileSync(name, 'utf8').replace(/<title>[^<]*<\/title>/, `<title>${title}</title>`));
+};
+
+export function newBuild(folder, title) {
+  retitle(folder, title);
+  fs.appendFileSync(path.join(folder, 'page.js'), `\nwindow.tugdiceBuild = ${JSON.stringify(title)};\n`);
+  fs.appendFileSync(path.join(folder, 'page.css'), `\n:root { --tugdice-build: ${JSON.stringify(title)}; }\n`);
   execFileSync('node', [path.join(root, 'web/pack.mjs'), path.join(root, 'web'), folder], { stdio: 'ignore' });
 }
+
+// A new build in the copy, as newBuild, with a file the build before did
+// not have: `name` (at the folder's top) holding `text`, added to a copy of
+// the page's sources (web/files.mjs names it) and packed from there.
+export function newBuildWithFile(folder, title, name, text) {
+  const top = fs.mkdtempSync(path.join(os.tmpdir(), 'tugdice-source-'));
+  try {
+    const source = path.join(top, 'web');
+    fs.cpSync(path.join(root, 'web'), source, { recursive: true, filter: (f) => !f.includes('node_modules') });
+    fs.symlinkSync(path.join(root, 'web/node_modules'), path.join(source, 'node_modules'));
+    const table = path.join(source, 'files.mjs');
+    fs.writeFileSync(table, fs.readFileSync(table, 'utf8').replace("'page.css',", `'page.css', '${name}',`));
+    fs.writeFileSync(path.join(folder, name), text);
+    retitle(folder, title);
+    execFileSync('node', [path.join(source, 'pack.mjs'), source, folder], { stdio: 'ignore' });
+  } finally {
+    fs.rmSync(top, { recursive: true, force: true });
+  }
+}
+
+// The build each of the page's parts came from: its title, and the marks
+// newBuild leaves in the script and the style sheet (none: the first build).
+export const buildsShown = (page) => page.evaluate(() => ({
+  page: document.title,
+  script: window.tugdiceBuild || 'tugdice',
+  style: JSON.parse(getComputedStyle(document.documentElement).getPropertyValue('--tugdice-build') || '"tugdice"'),
+}));
 
 // Reloads, and resolves to the time until the title screen shows.
 export async function reloadToTitle(page) {

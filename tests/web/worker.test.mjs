@@ -14,7 +14,7 @@ import {
 } from './helpers.mjs';
 import { rollWorks } from './frames.mjs';
 import {
-  kSignIn, answerWhere, openKept, withServedCopy, newBuild, reloadToTitle, pageTitled, keptBuilds, newBuildOffered, until,
+  kSignIn, answerWhere, openKept, withServedCopy, newBuild, newBuildWithFile, reloadToTitle, pageTitled, keptBuilds, newBuildOffered, until,
 } from './served.mjs';
 
 before(setUp);
@@ -106,6 +106,23 @@ describe('the service worker', () => {
     });
   });
 
+  test('a file only the new build has is served from it offline, while the worker before is still in charge', async () => {
+    await withServedCopy(async (server, folder) => {
+      const page = await openPage({ url: server.url });
+      await keptForOffline(page);
+      newBuildWithFile(folder, 'tugdice, a new build', 'rules.txt', 'How to play\n');
+      await startNewBuild(page, 'tugdice, a new build');
+      // The page only ever reloaded: the new worker waits, the one before serves.
+      assert.equal(await page.evaluate(async () => Boolean((await navigator.serviceWorker.getRegistration()).waiting)), true,
+        'the new worker waits');
+      server.mode = '503';
+      const got = await page.evaluate(() => fetch('rules.txt').then((r) => r.text().then((t) => `${r.status} ${t}`), (e) => String(e)));
+      assert.equal(got, '200 How to play\n');
+      withoutNetworkFailures(page);
+      await closePage(page);
+    });
+  });
+
   test('caches of other scripts on the origin are left alone, a damaged one among them, and one no install finished is removed', async () => {
     await withServedCopy(async (server, folder) => {
       const { page, first } = await openKept(server.url);
@@ -179,25 +196,25 @@ describe('the service worker', () => {
     });
   });
 
-  test('art the server lacked at the install is asked of the network again, and is missing only offline', async () => {
+  test('art the server lacked at the install is asked of the network again, kept once it has it, and missing only offline while it has not', async () => {
     await withServedCopy(async (server) => {
-      const lacking = 'art/list.txt';
-      server.answer = (f, response) => {
-        if (f !== lacking) return false;
-        response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
-        return true;
-      };
+      const lacking = ['art/list.txt', 'art/draw.PNG'];
+      const notFound = (r) => r.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
+      server.answer = answerWhere((f) => lacking.includes(f), notFound);
       const page = await openPage({ url: server.url });
       await keptForOffline(page);
       assert.deepEqual(await listInUse(page), []);
-      server.answer = null; // the deploy finished
+      server.answer = answerWhere((f) => f === 'art/draw.PNG', notFound); // the list deployed
       await reloadToTitle(page);
       assert.deepEqual(await listInUse(page), Array.from(kDefaultList));
-      // A network that never answers: the list is missing, after a wait.
+      // (Put aside by the worker as it looked at the art, for the next start.)
+      await waitFor(page, () => caches.keys().then((k) => k.some((n) => n.endsWith(' art aside'))));
+      // A network that never answers: the list, kept since, comes; the
+      // picture is missing, after a wait.
       server.mode = 'hang';
       const took = await reloadToTitle(page);
       assert.ok(took < 20_000, `the title after ${took} ms`);
-      assert.deepEqual(await listInUse(page), []);
+      assert.deepEqual(await listInUse(page), Array.from(kDefaultList));
       withoutNetworkFailures(page);
       await closePage(page);
     });
@@ -231,13 +248,16 @@ describe('the service worker', () => {
     });
   });
 
-  test('with its kept build gone and no network, a start shows the page\'s own message, not the browser\'s error page', async () => {
+  test('with its kept build gone, a start online keeps it again; gone again and no network, a start shows the page\'s own message, not the browser\'s error page', async () => {
     await withServedCopy(async (server) => {
       const page = await openPage({ url: server.url });
       await keptForOffline(page);
-      await page.evaluate(async (names) => { for (const n of names) await caches.delete(n); }, await keptBuilds(page));
-      // From the network while it answers.
+      const dropKept = async () => page.evaluate(async (names) => { for (const n of names) await caches.delete(n); }, await keptBuilds(page));
+      await dropKept();
+      // From the network while it answers, and kept again meanwhile.
       await reloadToTitle(page);
+      await until(async () => (await keptBuilds(page)).length === 1, 'the build kept again');
+      await dropKept();
       server.answer = (f, response) => {
         response.socket.destroy();
         return true;
@@ -272,6 +292,32 @@ describe('a first visit whose scripts cannot be had', () => {
         const phase = await page.evaluate(() => (window.tugdice ? tugdice.phase : null));
         assert.equal(phase, file === 'page.js' ? null : 'no-network');
         await page.close(); // the failed requests are the point
+      });
+    });
+  }
+
+  // The page's script stalls (taken, never answered) or comes empty (a 200
+  // with nothing in it): the page's own message, not a black page, within
+  // about 12 s.
+  for (const [what, answer, said, facilities] of [
+    ['page.js never answers', () => {}, /still fetching its page/, ['stalledLoad']],
+    ['page.js comes empty', (r) => r.writeHead(200, { 'Content-Type': 'text/javascript' }).end(''), /could not fetch its page/, []],
+  ]) {
+    test(`${what}: the page says so within 12 s`, needs(...facilities), async () => {
+      await withServedCopy(async (server) => {
+        server.answer = answerWhere((f) => f === 'page.js', answer);
+        const page = await newPage({ origin: server.url });
+        const start = Date.now();
+        // (A page whose script never comes never finishes loading.)
+        page.goto(server.url, { waitUntil: 'domcontentloaded', timeout: 60_000 }).catch(() => {});
+        await until(() => page.evaluate(() => {
+          const m = document.getElementById('message');
+          return Boolean(m && !m.hidden && m.getBoundingClientRect().height > 0) && m.textContent;
+        }).then((text) => text && said.test(text), () => false), `the page says ${said}`);
+        const took = Date.now() - start;
+        assert.ok(took < 15_000, `said after ${took} ms`);
+        await page.screenshot({ path: path.join(shotDir, `worker-first-visit-${what.replace(/\W+/g, '-')}.png`) });
+        await page.close();
       });
     });
   }

@@ -40,3 +40,12 @@ add_executable(forget-default-list WIN32 desktop/windows/forget_default_list.cpp
 target_include_directories(forget-default-list PRIVATE ${PROJECT_BINARY_DIR}/desktop)
 target_compile_options(forget-default-list PRIVATE -municode)
 target_link_options(forget-default-list PRIVATE -municode -s)
+
+# No link time in the programs: the mingw-w64 linker writes the time of the
+# link as each program's PE time stamp unless told not to (or given
+# SOURCE_DATE_EPOCH, which a later build would not relink for), and the same
+# source must give the same bytes (scripts/reproducible-env). The stamp is
+# left zero.
+foreach(program tugdice windows-file-checks forget-default-list)
+  target_link_options(${program} PRIVATE -Wl,--no-insert-timestamp)
+endforeach()

@@ -13,7 +13,7 @@
 // its own; a list's bytes are kept as they came until the player edits that
 // list.
 import { relayout } from './layout.js';
-import { joinNames, kMaxListBytes, readLink, shownText, toBase64url } from './list-bytes.js';
+import { joinNames, kMaxListBytes, nameForLink, readLink, shownText, toBase64url } from './list-bytes.js';
 import { tenCommands } from './lines.js';
 import {
   $, backdrop, choose, close, damagedButton, linkOut, nameField, nameInUse, onChange, open, openButton, panel, say,
@@ -117,8 +117,16 @@ function exportList() {
   setTimeout(() => URL.revokeObjectURL(url), 60_000);
 }
 
+// The name a link gives the list in use: the player's own name for it, or
+// the one its link gave it; none for the default commands, which are the
+// page's own (docs/list-links.md).
+function nameToHandOver() {
+  if (state.inUse === 'default') return null;
+  return state.inUse === 'link' ? state.linkName : nameOf(state.inUse);
+}
+
 function linkTo(b) {
-  return `${location.href.replace(/#.*$/, '')}#list=${toBase64url(b)}`;
+  return `${location.href.replace(/#.*$/, '')}#list=${toBase64url(b)}${nameForLink(nameToHandOver())}`;
 }
 
 function copyLink() {
@@ -160,23 +168,30 @@ function openLink() {
     say(found.error === 'large'
       ? 'The link carries a list over 16 KiB, too large for a command list. The list in use is unchanged.'
       : 'The link is broken: its list is not valid base64url. The list in use is unchanged.');
+    $('commands-done').focus(); // Enter closes the panel, and Enter again leaves the title
     return;
   }
   state.fromLink = found.bytes;
+  state.linkName = found.name;
   state.offering = true;
-  linkName.value = freeName('From a link');
+  linkName.value = freeName(found.name || 'From a link');
   state.note = '';
   choose('link');
+  $('link-keep').focus(); // Enter keeps it, and Enter again leaves the title
 }
 
 // The name typed in is kept at each key press; a name erased is kept as a
-// real one (shown in the field once the player leaves it), so that a tab
-// closed meanwhile leaves no list without a name.
+// real one, and a name of another list's with a number (each shown in the
+// field once the player leaves it), so that a tab closed meanwhile leaves
+// no list without a name, and no two lists one name.
 function renamed() {
   const l = entry(state.inUse);
   if (!l) return;
-  const name = nameField.value.slice(0, kMaxNameLength);
-  l.name = name.trim() ? name : freeName('List');
+  const typed = nameField.value.slice(0, kMaxNameLength);
+  const free = freeName(typed.trim() ? typed : 'List', l);
+  const taken = typed.trim() !== '' && free !== typed.trim();
+  l.name = taken || !typed.trim() ? free : typed;
+  state.note = taken ? `Another list is called “${typed.trim()}”: this one is “${free}”.` : '';
   store(l);
   state.typing = nameField;
   show();
@@ -192,9 +207,9 @@ const carriesFiles = (e) => Boolean(e.dataTransfer) && Array.from(e.dataTransfer
 // controls, before the page first lays them out: only the served list's
 // bytes come later.
 export function startShelf() {
-  openButton.addEventListener('click', (e) => {
+  openButton.addEventListener('click', () => {
     if (!panel.hidden) {
-      close(e.detail === 0);
+      close();
       return;
     }
     open();
@@ -204,12 +219,12 @@ export function startShelf() {
     text.scrollTop = 0;
     $(`shelf-${state.inUse}`).focus();
   });
-  $('commands-done').addEventListener('click', (e) => close(e.detail === 0));
-  backdrop.addEventListener('click', () => close(false));
+  $('commands-done').addEventListener('click', () => close());
+  backdrop.addEventListener('click', () => close());
   // Escape closes the open panel wherever the keyboard is: the board takes
   // no key while it is open.
   document.addEventListener('keydown', (e) => {
-    if (e.key === 'Escape' && !panel.hidden) close(true);
+    if (e.key === 'Escape' && !panel.hidden) close();
   });
   shelfBox.addEventListener('change', (e) => {
     state.note = '';
@@ -268,14 +283,16 @@ export function startShelf() {
       return;
     }
     state.fromLink = null;
+    state.linkName = null;
     state.offering = false;
     choose(l.id);
     say(`Kept on the shelf as “${l.name}”.`);
+    close(); // the offer answered, the panel has done what it opened for
   });
   $('link-dismiss').addEventListener('click', () => {
     state.offering = false;
     show();
-    text.focus();
+    close();
   });
   // Asked from within Enter's own key press, Chromium opens no file chooser;
   // a moment later, still within the press's activation, it does.
@@ -321,8 +338,8 @@ export { bytesInUse as bytes, onChange, say, close };
 // reads them.
 export function handedOver() {
   const b = bytesInUse();
-  return { name: nameOf(state.inUse), bytes: b, link: b === null || b.length > kMaxListBytes ? null : linkTo(b),
-    commands: tenCommands(b) };
+  return { name: nameToHandOver() || nameOf(state.inUse), bytes: b,
+    link: b === null || b.length > kMaxListBytes ? null : linkTo(b), commands: tenCommands(b) };
 }
 
 // The list in use as it is now, to be told back to gameRead.

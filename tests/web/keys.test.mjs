@@ -23,6 +23,7 @@ import {
   kDefaultList,
   listText,
   needs,
+  baseUrl,
 } from './helpers.mjs';
 
 before(setUp);
@@ -106,13 +107,61 @@ describe('the page from the keyboard', () => {
       await stillOnTitle(page, 'Default commands');
 
       await focusAndPress('#commands-done');
-      await waitFor(page, () => document.getElementById('commands').hidden &&
-        document.activeElement.id === 'commands-button');
+      await waitFor(page, () => document.getElementById('commands').hidden && document.activeElement === document.body);
       await stillOnTitle(page, 'Done');
 
-      // With no control focused, the key is tugdice's again: Enter leaves the title.
-      await page.evaluate(() => document.activeElement.blur());
+      // The panel closed, the key is tugdice's again: Enter leaves the title.
       if (key === 'Enter') await leaveTitle(page);
+      await closePage(page);
+    });
+  }
+
+  // Each: how the panel is closed once opened from the keyboard.
+  const kClosings = [
+    ['Done', (page) => page.click('#commands-done')],
+    ['Done from the keyboard', async (page) => {
+      await page.focus('#commands-done');
+      await page.keyboard.press('Enter');
+    }],
+    ['Escape', (page) => page.keyboard.press('Escape')],
+    ['a tap beside the panel', (page) => page.mouse.click(5, 5)],
+    ['Your commands', (page) => page.click('#commands-button')],
+  ];
+  test('after the panel closes, however it is closed, Enter leaves the title', async () => {
+    const page = await openPage();
+    for (const [what, closeIt] of kClosings) {
+      if (what !== kClosings[0][0]) {
+        await page.reload();
+        await titleShown(page);
+      }
+      await page.focus('#commands-button');
+      await page.keyboard.press('Enter');
+      await waitFor(page, () => !document.getElementById('commands').hidden);
+      await closeIt(page);
+      await waitFor(page, () => document.getElementById('commands').hidden);
+      assert.equal(await page.evaluate(() => document.activeElement.id), '', `${what}: no control has the keyboard`);
+      await stillOnTitle(page, what);
+      await leaveTitle(page);
+    }
+    await closePage(page);
+  });
+
+  // Each: the link's fragment, and the control that has the keyboard when
+  // the panel opens with it.
+  const kLinks = [
+    ['a link with a name', '#list=SG9sZApNb3ZlClJhaWQK&name=Raid', 'link-keep'],
+    ['a link without one', '#list=SG9sZApNb3ZlClJhaWQK', 'link-keep'],
+    ['a broken link', '#list=SG9sZ', 'commands-done'],
+  ];
+  for (const [what, fragment, focused] of kLinks) {
+    test(`a page opened from ${what} starts with Enter to answer the panel and Enter again`, async () => {
+      const page = await openPage({ url: `${baseUrl}${fragment}` });
+      await waitFor(page, () => !document.getElementById('commands').hidden);
+      assert.equal(await page.evaluate(() => document.activeElement.id), focused);
+      await page.keyboard.press('Enter');
+      await waitFor(page, () => document.getElementById('commands').hidden);
+      await stillOnTitle(page, 'the panel answered');
+      await leaveTitle(page);
       await closePage(page);
     });
   }

@@ -1,6 +1,7 @@
 // A command list as bytes, apart from where it is kept or shown: what
 // tugdice will make of it (the panel's warnings), and the text it travels as:
-// base64 in this browser's storage, base64url in a link (docs/list-links.md).
+// base64 in this browser's storage, base64url in a link, with the list's name
+// beside it (docs/list-links.md).
 // No page element is touched here.
 import { shownBytes } from './lines.js';
 

@@ -222,9 +222,12 @@ export function startShelf() {
   $('commands-done').addEventListener('click', () => close());
   backdrop.addEventListener('click', () => close());
   // Escape closes the open panel wherever the keyboard is: the board takes
-  // no key while it is open.
+  // no key while it is open, nor this one (its listener, on the window,
+  // would find the panel closed and end the game).
   document.addEventListener('keydown', (e) => {
-    if (e.key === 'Escape' && !panel.hidden) close();
+    if (e.key !== 'Escape' || panel.hidden) return;
+    e.stopPropagation();
+    close();
   });
   shelfBox.addEventListener('change', (e) => {
     state.note = '';

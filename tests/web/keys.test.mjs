@@ -141,7 +141,7 @@ describe('the page from the keyboard', () => {
       await waitFor(page, () => document.getElementById('commands').hidden);
       assert.equal(await page.evaluate(() => document.activeElement.id), '', `${what}: no control has the keyboard`);
       await stillOnTitle(page, what);
-      await leaveTitle(page);
+      await leaveTitle(page).catch((e) => { throw new Error(`${what}: Enter did not leave the title: ${e.message}`); });
     }
     await closePage(page);
   });

@@ -64,7 +64,8 @@ describe('the shelf', () => {
 
     // Chosen on the board, a list is kept as in use for the next start.
     await chooseList(page, 'Ardennes');
-    assert.match(await warningsShown(page), /read its commands already/);
+    assert.match(await page.evaluate(() => document.getElementById('restart-note').textContent),
+      /tugdice plays “Kursk” until it starts again/);
     await reloadPage(page);
     assert.equal((await shelf(page)).chosen, 'Ardennes');
     await closePage(page);

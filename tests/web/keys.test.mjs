@@ -1,7 +1,9 @@
 // The page from the keyboard, in each engine: in full screen Escape leaves
 // full screen and tugdice runs on, with no keyboard lock asked for; Enter
 // and Space on each of the page's controls act on that control alone while
-// the title shows; Tab reaches every control in order, each named and
+// the title shows; once the panel closes, however it is closed, Enter is
+// tugdice's, and a page opened from a link starts with Enter to answer the
+// panel and Enter again; Tab reaches every control in order, each named and
 // showing its focus.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';

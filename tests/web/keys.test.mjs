@@ -127,7 +127,10 @@ describe('the page from the keyboard', () => {
     }],
     ['Escape', (page) => page.keyboard.press('Escape')],
     ['a tap beside the panel', (page) => page.mouse.click(5, 5)],
-    ['Your commands', (page) => page.click('#commands-button')],
+    ['Your commands from the keyboard', async (page) => {
+      await page.focus('#commands-button');
+      await page.keyboard.press('Enter');
+    }],
   ];
   test('after the panel closes, however it is closed, Enter leaves the title', async () => {
     const page = await openPage();

@@ -158,18 +158,21 @@ describe('the page from the keyboard', () => {
     ['a link without one', '#list=SG9sZApNb3ZlClJhaWQK', 'link-keep'],
     ['a broken link', '#list=SG9sZ', 'commands-done'],
   ];
-  for (const [what, fragment, focused] of kLinks) {
-    test(`a page opened from ${what} starts with Enter to answer the panel and Enter again`, async () => {
-      const page = await openPage({ url: `${baseUrl}${fragment}` });
+  test('a page opened from a link starts with Enter to answer the panel and Enter again', async () => {
+    const page = await openPage();
+    for (const [what, fragment, focused] of kLinks) {
+      await page.goto('about:blank');
+      await page.goto(`${baseUrl}${fragment}`);
+      await titleShown(page);
       await waitFor(page, () => !document.getElementById('commands').hidden);
-      assert.equal(await page.evaluate(() => document.activeElement.id), focused);
+      assert.equal(await page.evaluate(() => document.activeElement.id), focused, what);
       await page.keyboard.press('Enter');
       await waitFor(page, () => document.getElementById('commands').hidden);
-      await stillOnTitle(page, 'the panel answered');
+      await stillOnTitle(page, `${what}: the panel answered`);
       await leaveTitle(page);
-      await closePage(page);
-    });
-  }
+    }
+    await closePage(page);
+  });
 
   test('every control is reached by Tab in order, has a name and shows its focus', needs('accessibility'), async () => {
     const page = await openPage();

@@ -1,6 +1,7 @@
 // A command list as bytes, apart from where it is kept or shown: what
 // tugdice will make of it (the panel's warnings), and the text it travels as:
-// base64 in this browser's storage, base64url in a link (docs/list-links.md).
+// base64 in this browser's storage, base64url in a link, with the list's name
+// beside it (docs/list-links.md).
 // No page element is touched here.
 import { shownBytes } from './lines.js';
 
@@ -115,8 +116,64 @@ export function fromBase64(s) {
 }
 export const toBase64url = (b) => toBase64(b).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
 
-// A link's fragment: null when it carries no list, else {bytes} or
-// {error}. No more of it is looked at than the largest list takes.
+// A list's name in a link: at most this many bytes of UTF-8.
+export const kMaxLinkNameBytes = 60;
+// Of the fields after a link's list, no more than this is looked at.
+const kMaxFieldsChars = 1024;
+
+// `b` cut to at most `max` bytes, at the end of a UTF-8 character.
+function cutUtf8(b, max) {
+  if (b.length <= max) return b;
+  let end = max;
+  while (end > 0 && (b[end] & 0xc0) === 0x80) --end;
+  return b.subarray(0, end);
+}
+
+// A list's name as a link's field: `&name=` and its UTF-8, cut to
+// kMaxLinkNameBytes, every byte percent-encoded but letters, digits, - and
+// _ (a chat's link finder may end a link before a bracket or a full stop);
+// '' for no name.
+export function nameForLink(name) {
+  if (!name) return '';
+  let s = '';
+  for (const byte of cutUtf8(encoder.encode(name), kMaxLinkNameBytes)) {
+    const c = String.fromCharCode(byte);
+    s += /[A-Za-z0-9_-]/.test(c) ? c : `%${byte.toString(16).toUpperCase().padStart(2, '0')}`;
+  }
+  return `&name=${s}`;
+}
+
+// A name field's value read: percent escapes as bytes, any other character
+// as its UTF-8, the bytes as UTF-8 (a byte that is not becomes U+FFFD),
+// cut to kMaxLinkNameBytes, without control characters; null when nothing
+// is left.
+function readName(value) {
+  const bytes = [];
+  const chars = Array.from(value.slice(0, 3 * kMaxLinkNameBytes));
+  for (let i = 0; i < chars.length; ++i) {
+    const hex = chars[i] === '%' && /^[0-9A-Fa-f]{2}$/.test(chars.slice(i + 1, i + 3).join(''));
+    if (hex) {
+      bytes.push(parseInt(chars.slice(i + 1, i + 3).join(''), 16));
+      i += 2;
+    } else {
+      bytes.push(...encoder.encode(chars[i]));
+    }
+  }
+  const name = decoder.decode(cutUtf8(Uint8Array.from(bytes), kMaxLinkNameBytes))
+    .replace(/[\u0000-\u001f\u007f-\u009f]/g, '').trim();
+  return name || null;
+}
+
+// The `name` field among a link's fields after its list (`&a=1&name=…`),
+// or null.
+function nameIn(fields) {
+  const found = fields.split('&').find((f) => f.startsWith('name='));
+  return found === undefined ? null : readName(found.slice('name='.length));
+}
+
+// A link's fragment: null when it carries no list, else {bytes, name} (the
+// list's name, or null) or {error}. No more of it is looked at than the
+// largest list and its fields take.
 export function readLink(hash) {
   const start = '#list=';
   if (!hash.startsWith(start)) return null;
@@ -126,10 +183,12 @@ export function readLink(hash) {
   if (data.length > kMaxLinkChars) return { error: 'large' };
   if (!/^[A-Za-z0-9_-]*$/.test(data) || data.length % 4 === 1) return { error: 'malformed' };
   const padded = data.replace(/-/g, '+').replace(/_/g, '/') + '=='.slice(0, (4 - data.length % 4) % 4);
+  let bytes;
   try {
-    return { bytes: fromBase64(padded) };
+    bytes = fromBase64(padded);
   } catch (e) {
     return { error: 'malformed' };
   }
+  const fieldsAt = start.length + data.length;
+  return { bytes, name: nameIn(hash.slice(fieldsAt, fieldsAt + kMaxFieldsChars)) };
 }
-

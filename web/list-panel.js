@@ -25,6 +25,8 @@ const inUseLabel = $('in-use');
 const nextLine = $('next-list-line');
 const nextLabel = $('next-list');
 const linkOffer = $('link-offer');
+const restartNote = $('restart-note');
+const restartWhy = $('restart-why');
 // Called with the bytes in use whenever the list in use changes (onChange).
 const listeners = [];
 export const onChange = (f) => listeners.push(f);
@@ -124,12 +126,26 @@ function playedName() {
   return played.id === 'default' || played.id === 'link' || entry(played.id) ? nameOf(played.id) : played.name;
 }
 
+// In the panel, while a new start would play other commands: what the game
+// plays, and Start again at hand (page.js starts it); true when what is
+// shown changed.
+function showRestart(waits) {
+  const { played, inUse } = state;
+  const said = !waits ? '' : `tugdice plays “${playedName()}”${played.id === inUse ? ' without its latest changes' : ''} ` +
+    'until it starts again.';
+  const changed = restartWhy.textContent !== said || restartNote.hidden === waits;
+  restartWhy.textContent = said;
+  restartNote.hidden = !waits;
+  return changed;
+}
+
 // Beside the page's controls: the list the game plays (the list in use
 // until the game has read one, or while it holds the same commands), and,
-// when the list in use holds other commands, that one as the next start's;
-// true when what is shown changed.
+// when the list in use holds other commands, that one as the next start's,
+// with Start again in the panel too; true when what is shown changed.
 export function nameInUse() {
   const { played, inUse } = state;
+  // A new start would play other commands than the game plays now.
   const waits = played !== null && !sameBytes(played.bytes, bytesInUse());
   const name = waits ? playedName() : nameOf(inUse);
   const next = !waits ? '' : played.id === inUse ? `${nameOf(inUse)}, changed` : nameOf(inUse);
@@ -138,7 +154,7 @@ export function nameInUse() {
   inUseLabel.title = name;
   nextLabel.textContent = next;
   nextLine.hidden = !waits;
-  return renamed;
+  return showRestart(waits) || renamed;
 }
 
 // Said in the panel after the warnings until the next change.
@@ -154,14 +170,13 @@ export function open() {
   relayout(); // the panel laid out
 }
 
-// Closed from the keyboard, the focus goes back to the button that opened
-// the panel; closed with a pointer, the keyboard goes back to tugdice.
-export function close(fromKeyboard) {
+// Closed by Done, Escape, a tap beside it or Your commands, the keyboard
+// goes back to tugdice: Enter, which its title asks for, leaves the title.
+export function close() {
   panel.hidden = true;
   backdrop.hidden = true;
   openButton.setAttribute('aria-expanded', 'false');
-  if (fromKeyboard) openButton.focus();
-  else if (panel.contains(document.activeElement) || document.activeElement === openButton) {
+  if (panel.contains(document.activeElement) || document.activeElement === openButton) {
     document.activeElement.blur();
   }
 }

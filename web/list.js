@@ -13,7 +13,9 @@
 // its own; a list's bytes are kept as they came until the player edits that
 // list.
 import { relayout } from './layout.js';
-import { encodeList, joinNames, kMaxListBytes, readLink, shownText, toBase64url } from './list-bytes.js';
+import {
+  encodeList, joinNames, kMaxListBytes, nameForLink, readLink, shownText, toBase64url,
+} from './list-bytes.js';
 import { tenCommands } from './lines.js';
 import {
   $, backdrop, choose, close, damagedButton, linkOut, nameField, nameInUse, onChange, open, openButton, panel, say,
@@ -121,8 +123,16 @@ function exportList() {
   setTimeout(() => URL.revokeObjectURL(url), 60_000);
 }
 
+// The name a link gives the list in use: the player's own name for it, or
+// the one its link gave it; none for the default commands, which are the
+// page's own (docs/list-links.md).
+function nameToHandOver() {
+  if (state.inUse === 'default') return null;
+  return state.inUse === 'link' ? state.linkName : nameOf(state.inUse);
+}
+
 function linkTo(b) {
-  return `${location.href.replace(/#.*$/, '')}#list=${toBase64url(b)}`;
+  return `${location.href.replace(/#.*$/, '')}#list=${toBase64url(b)}${nameForLink(nameToHandOver())}`;
 }
 
 function copyLink() {
@@ -152,8 +162,9 @@ const kOfferWords = 'These commands came from a link. Keep them on the shelf?';
 const kAskWords = 'Another link was opened, but the commands from the last link are changed here and not kept. ' +
   'Keep them on the shelf before the new link\'s commands take their place?';
 
-// The panel offers to keep the link's list; with `next`, the bytes of a
-// link opened since, it asks first whether the changed list is to be kept.
+// The panel offers to keep the link's list; with `next`, a link opened
+// since (as readLink gives it), it asks first whether the changed list is to
+// be kept.
 function offerLink(next) {
   state.offering = true;
   state.nextLink = next;
@@ -162,14 +173,17 @@ function offerLink(next) {
   linkDismiss.hidden = Boolean(next);
 }
 
-// The link's list, `bytes`, in use, in place of any link's list before.
-function takeLink(bytes) {
-  state.fromLink = bytes;
+// The link's list (`found`, as readLink gives it) in use, in place of any
+// link's list before, offered under the name the link gives it.
+function takeLink(found) {
+  state.fromLink = found.bytes;
+  state.linkName = found.name;
   state.linkEdited = false;
   offerLink(null);
-  linkName.value = freeName('From a link');
+  linkName.value = freeName(found.name || 'From a link');
   state.note = '';
   choose('link');
+  $('link-keep').focus(); // Enter keeps it, and Enter again leaves the title
 }
 
 // A link's list is played at once and kept only when the player says so;
@@ -190,25 +204,30 @@ function openLink() {
     say(found.error === 'large'
       ? 'The link carries a list over 16 KiB, too large for a command list. The list in use is unchanged.'
       : 'The link is broken: its list is not valid base64url. The list in use is unchanged.');
+    $('commands-done').focus(); // Enter closes the panel, and Enter again leaves the title
     return;
   }
   if (state.fromLink !== null && state.linkEdited) {
-    offerLink(found.bytes);
+    offerLink(found);
     state.note = '';
     choose('link');
     return;
   }
-  takeLink(found.bytes);
+  takeLink(found);
 }
 
 // The name typed in is kept at each key press; a name erased is kept as a
-// real one (shown in the field once the player leaves it), so that a tab
-// closed meanwhile leaves no list without a name.
+// real one, and a name of another list's with a number (each shown in the
+// field once the player leaves it), so that a tab closed meanwhile leaves
+// no list without a name, and no two lists one name.
 function renamed() {
   const l = entry(state.inUse);
   if (!l) return;
-  const name = nameField.value.slice(0, kMaxNameLength);
-  change(l, { name: name.trim() ? name : freeName('List') });
+  const typed = nameField.value.slice(0, kMaxNameLength);
+  const free = freeName(typed.trim() ? typed : 'List', l);
+  const taken = typed.trim() !== '' && free !== typed.trim();
+  change(l, { name: taken || !typed.trim() ? free : typed });
+  state.note = taken ? `Another list is called “${typed.trim()}”: this one is “${free}”.` : '';
   state.typing = nameField;
   show();
   state.typing = null;
@@ -223,9 +242,9 @@ const carriesFiles = (e) => Boolean(e.dataTransfer) && Array.from(e.dataTransfer
 // controls, before the page first lays them out: only the served list's
 // bytes come later.
 export function startShelf() {
-  openButton.addEventListener('click', (e) => {
+  openButton.addEventListener('click', () => {
     if (!panel.hidden) {
-      close(e.detail === 0);
+      close();
       return;
     }
     open();
@@ -235,12 +254,15 @@ export function startShelf() {
     text.scrollTop = 0;
     $(`shelf-${state.inUse}`).focus();
   });
-  $('commands-done').addEventListener('click', (e) => close(e.detail === 0));
-  backdrop.addEventListener('click', () => close(false));
+  $('commands-done').addEventListener('click', () => close());
+  backdrop.addEventListener('click', () => close());
   // Escape closes the open panel wherever the keyboard is: the board takes
-  // no key while it is open.
+  // no key while it is open, nor this one (its listener, on the window,
+  // would find the panel closed and end the game).
   document.addEventListener('keydown', (e) => {
-    if (e.key === 'Escape' && !panel.hidden) close(true);
+    if (e.key !== 'Escape' || panel.hidden) return;
+    e.stopPropagation();
+    close();
   });
   shelfBox.addEventListener('change', (e) => {
     state.note = '';
@@ -293,6 +315,7 @@ export function startShelf() {
       return;
     }
     state.fromLink = null;
+    state.linkName = null;
     state.offering = false;
     const next = state.nextLink;
     if (next) {
@@ -302,12 +325,13 @@ export function startShelf() {
     }
     choose(l.id);
     say(`Kept on the shelf as “${l.name}”.`);
+    close(); // the offer answered, the panel has done what it opened for
   });
   linkReplace.addEventListener('click', () => takeLink(state.nextLink));
   linkDismiss.addEventListener('click', () => {
     state.offering = false;
     show();
-    text.focus();
+    close();
   });
   // Asked from within Enter's own key press, Chromium opens no file chooser;
   // a moment later, still within the press's activation, it does.
@@ -353,8 +377,8 @@ export { bytesInUse as bytes, onChange, say, close };
 // reads them.
 export function handedOver() {
   const b = bytesInUse();
-  return { name: nameOf(state.inUse), bytes: b, link: b === null || b.length > kMaxListBytes ? null : linkTo(b),
-    commands: tenCommands(b) };
+  return { name: nameToHandOver() || nameOf(state.inUse), bytes: b,
+    link: b === null || b.length > kMaxListBytes ? null : linkTo(b), commands: tenCommands(b) };
 }
 
 // The list in use as it is now, to be told back to gameRead.

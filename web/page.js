@@ -95,6 +95,25 @@ function listenForKeys() {
   stage.addEventListener('touchmove', (e) => e.preventDefault(), { passive: false });
 }
 
+// --- Start again with the list in use, beside the controls or in the
+// panel (list-panel.js shows both while the game plays other commands). It
+// leaves the panel closed and the keyboard with tugdice, whose title then
+// asks for Enter. The shade under the open panel covers the controls' one:
+// a tap on it there starts again too, rather than only closing the panel.
+function startWithList() {
+  startAfresh();
+  list.close();
+  if (controlFocused()) document.activeElement.blur();
+}
+function listenForStartWithList() {
+  const button = $('start-with-list');
+  button.addEventListener('click', startWithList);
+  $('restart-now').addEventListener('click', startWithList);
+  $('commands-backdrop').addEventListener('click', (e) => {
+    if (document.elementsFromPoint(e.clientX, e.clientY).includes(button)) startWithList();
+  });
+}
+
 // --- The order line, as text for screen readers, whenever it changes.
 function sayOrderLine(phase) {
   const line = phase === 'board' ? program.orderLine() : '';
@@ -119,7 +138,6 @@ function listChanged(bytes) {
   const board = status.board();
   noteListRead(board ? board.phase : 'ended');
   if (!readList) writeList(bytes);
-  else list.say('tugdice has read its commands already: Start again, below the board, to play this list.');
 }
 
 // The handing over of the list in use (handover.js), loaded once the page
@@ -291,11 +309,7 @@ function start() {
 
   list.onChange(listChanged);
   startAgainButton.addEventListener('click', startAfresh);
-  $('start-with-list').addEventListener('click', (e) => {
-    startAfresh();
-    // Clicked with a pointer, the button gives the keyboard back to tugdice.
-    if (e.detail > 0) e.currentTarget.blur();
-  });
+  listenForStartWithList();
 
   if (fromDiskAlone()) {
     status.phase = 'from-disk';

@@ -39,9 +39,10 @@ export const state = {
   damaged: [], // entries in storage that cannot be read, set aside: {key, name, why}
   inUse: 'default', // 'default', 'link' or the id of a list on the shelf
   fromLink: null, // the bytes of a list opened from a link, not kept
+  linkName: null, // the name that link gave its list, or null
   offering: false, // the panel offers to keep the link's list
   linkEdited: false, // the link's list was changed here since it came
-  nextLink: null, // the bytes of a link opened since, while the player is asked
+  nextLink: null, // a link opened since (as readLink gives it), while the player is asked
   storageWorks: true, // the shelf could be read when the page opened
   // The ids of the lists whose last write failed (storage full or switched
   // off): as shown, they last only until the page is closed.
@@ -275,14 +276,15 @@ export function bytesInUse() {
 }
 
 export function nameOf(id) {
-  if (id === 'link') return 'From a link';
+  if (id === 'link') return state.linkName ? `${state.linkName} (from a link)` : 'From a link';
   return id === 'default' ? 'Default commands' : entry(id).name;
 }
 
-// A name the shelf does not hold yet: `base`, or `base (2)` and so on.
-export function freeName(base) {
+// A name the shelf does not hold yet (but for list `except`, being renamed):
+// `base`, or `base (2)` and so on.
+export function freeName(base, except = null) {
   const name = base.trim().slice(0, kMaxNameLength) || 'List';
-  const taken = new Set(state.lists.map((l) => l.name));
+  const taken = new Set([nameOf('default'), ...state.lists.filter((l) => l !== except).map((l) => l.name.trim())]);
   for (let n = 1; ; ++n) {
     const candidate = n === 1 ? name : `${name.slice(0, kMaxNameLength - 6)} (${n})`;
     if (!taken.has(candidate)) return candidate;

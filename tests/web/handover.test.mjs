@@ -36,12 +36,17 @@ after(tearDown);
 // The most bytes a QR code at level M holds.
 const kMaxCodeBytes = 2331;
 
-const linkTo = (bytes, page = baseUrl) => `${page}#list=${Buffer.from(bytes).toString('base64url')}`;
+// A list's name in its link: each byte of its UTF-8 percent-encoded but
+// letters, digits, - and _.
+const nameField = (name) => (name === null ? '' : `&name=${[...utf8(name)].map((b) => (/[\w-]/.test(String.fromCharCode(b))
+  ? String.fromCharCode(b) : `%${b.toString(16).toUpperCase().padStart(2, '0')}`)).join('')}`);
+const linkTo = (bytes, page = baseUrl, name = null) =>
+  `${page}#list=${Buffer.from(bytes).toString('base64url')}${nameField(name)}`;
 
-// The longest list whose link from `page` a code holds: ten lines of
-// letters, as long as they can be.
-function longestList(page, extra = 0) {
-  const room = kMaxCodeBytes - linkTo(Buffer.alloc(0), page).length;
+// The longest list whose link from `page`, with its name, a code holds: ten
+// lines of letters, as long as they can be.
+function longestList(page, name, extra = 0) {
+  const room = kMaxCodeBytes - linkTo(Buffer.alloc(0), page, name).length;
   const bytes = Math.floor(room * 3 / 4) + extra;
   const line = Math.floor(bytes / 10);
   const lines = Array.from({ length: 10 }, (_, i) => String.fromCharCode(65 + i).repeat(line - 1));
@@ -122,15 +127,17 @@ describe('the code to scan', () => {
   ];
   for (const [what, list, file] of kLists) {
     test(`${what}: Show code gives a code that a screenshot reads as the link; opened, the link plays the list`, async (t) => {
-      const bytes = list || longestList(baseUrl);
+      // A list of the player's own is named after its file; the default commands go without a name.
+      const name = file && file.replace(/\.txt$/, '');
+      const bytes = list || longestList(baseUrl, name);
       const page = await openPage();
       assert.equal(await page.evaluate(() => performance.getEntriesByType('resource')
         .some((e) => /qrcode\.js$/.test(e.name))), false, 'qrcode.js is not fetched with the page');
       if (file) await dropFile(page, file, bytes);
       await showCode(page);
       const seen = await codeOnScreen(page, `handover-${file ? file.replace(/\W+/g, '-') : 'default'}`);
-      assertScans(seen, linkTo(bytes), what);
-      t.diagnostic(`${what}: a link of ${linkTo(bytes).length} characters, version ${seen.version}, ` +
+      assertScans(seen, linkTo(bytes, baseUrl, name), what);
+      t.diagnostic(`${what}: a link of ${seen.text.length} characters, version ${seen.version}, ` +
         `${seen.modulePx} CSS px a module`);
       await closePage(page);
 
@@ -160,10 +167,11 @@ describe('the code to scan', () => {
     const page = await openPage();
     await dropFiles(page, [['one.txt', utf8('Hold\n')], ['two.txt', utf8('Move\nRaid\n')]]);
     await showCode(page);
-    assert.equal((await codeOnScreen(page, 'handover-one')).text, linkTo(utf8('Hold\n')));
+    assert.equal((await codeOnScreen(page, 'handover-one')).text, linkTo(utf8('Hold\n'), baseUrl, 'one'));
     await chooseList(page, 'two');
-    await waitFor(page, (l) => document.getElementById('code').dataset.drawn.endsWith(l), linkTo(utf8('Move\nRaid\n')));
-    assert.equal((await codeOnScreen(page, 'handover-two')).text, linkTo(utf8('Move\nRaid\n')));
+    const two = linkTo(utf8('Move\nRaid\n'), baseUrl, 'two');
+    await waitFor(page, (l) => document.getElementById('code').dataset.drawn.endsWith(l), two);
+    assert.equal((await codeOnScreen(page, 'handover-two')).text, two);
 
     const codeShown = () => page.evaluate(() => !document.getElementById('code-view').hidden);
     await page.focus('#show-code');
@@ -186,8 +194,8 @@ describe('the code to scan', () => {
 
   test('a list whose link is too long for a code says so, and offers the link and Export', async () => {
     const page = await openPage();
-    const list = longestList(baseUrl, 1);
-    assert.ok(linkTo(list).length > kMaxCodeBytes);
+    const list = longestList(baseUrl, 'long', 1);
+    assert.ok(linkTo(list, baseUrl, 'long').length > kMaxCodeBytes);
     await dropFile(page, 'long.txt', list);
     await showCode(page);
     await waitFor(page, () => /too long for a code/.test(document.getElementById('code-note').textContent));
@@ -201,14 +209,51 @@ describe('the code to scan', () => {
     await closePage(page);
   });
 
-  test('the default commands from an address of 40 characters make a code of version 13 or less', async (t) => {
+  test('the default commands from an address of 40 characters make a code of version 13 or less, also with a name of 20 characters', async (t) => {
     const page = await openPage();
-    const link = linkTo(kDefaultList, 'https://games.example.org/clubs/tugdice/');
-    assert.equal(link.indexOf('#'), 40);
-    const version = await page.evaluate((l) => tugdice.handover().then((h) => h.version(l)), link);
-    t.diagnostic(`a link of ${link.length} characters: version ${version} (${17 + 4 * version} modules)`);
-    assert.ok(version <= 13, `version ${version}`);
+    for (const name of [null, 'The Ardennes in 1944']) {
+      const link = linkTo(kDefaultList, 'https://games.example.org/clubs/tugdice/', name);
+      assert.equal(link.indexOf('#'), 40);
+      const version = await page.evaluate((l) => tugdice.handover().then((h) => h.version(l)), link);
+      t.diagnostic(`a link of ${link.length} characters: version ${version} (${17 + 4 * version} modules)`);
+      assert.ok(version <= 13, `${name}: version ${version}`);
+    }
     await closePage(page);
+  });
+
+  test('a link with a name, read from the code, opened in a fresh page offers the list under its name: Enter keeps it, Enter again plays it', async () => {
+    const list = utf8('Hold the wadi\nRaid the oasis\nScreen the ridge\n');
+    const page = await openPage();
+    await dropFile(page, 'Desert war.txt', list);
+    await showCode(page);
+    const link = (await codeOnScreen(page, 'handover-named')).text;
+    assert.equal(link, linkTo(list, baseUrl, 'Desert war'));
+    await closePage(page);
+
+    const opened = await openPage({ url: link });
+    await waitFor(opened, () => !document.getElementById('link-offer').hidden);
+    const offer = () => opened.evaluate(() => ({
+      shelf: [...document.querySelectorAll('#shelf label')].map((l) => l.textContent),
+      shown: document.getElementById('in-use').textContent,
+      name: document.getElementById('link-name').value,
+      focused: document.activeElement.id,
+      panel: !document.getElementById('commands').hidden,
+    }));
+    assert.deepEqual(await offer(), { shelf: ['Default commands', 'Desert war (from a link)'],
+      shown: 'Desert war (from a link)', name: 'Desert war', focused: 'link-keep', panel: true });
+    await opened.screenshot({ path: path.join(shotDir, 'handover-link-offer.png') });
+    await opened.keyboard.press('Enter');
+    await waitFor(opened, () => document.getElementById('commands').hidden);
+    assert.deepEqual(await offer(), { shelf: ['Default commands', 'Desert war'], shown: 'Desert war', name: 'Desert war',
+      focused: '', panel: false });
+    await assertPlaysWith(opened, list, 'handover-played-named');
+
+    // Opened again, the name is taken: the offer numbers it.
+    await opened.goto('about:blank');
+    await opened.goto(link);
+    await waitFor(opened, () => !document.getElementById('link-offer').hidden);
+    assert.equal(await opened.evaluate(() => document.getElementById('link-name').value), 'Desert war (2)');
+    await closePage(opened);
   });
 
   test('the one-file page opened from disk has the code maker inside; its code reads as its link, which it says opens only there', async () => {
@@ -286,7 +331,7 @@ describe('the card and the share sheet', () => {
       assert.equal(pages.length, 1, 'one page');
       const picture = path.join(folder, pages[0]);
       fs.copyFileSync(picture, path.join(shotDir, 'handover-card.png'));
-      assert.equal(scan(picture), linkTo(list), 'the code reads as the link');
+      assert.equal(scan(picture), linkTo(list, baseUrl, 'Ardennes, 1944'), 'the code reads as the link');
       const text = pdfText(pdf);
       for (const command of ['Hold the ford', 'Raid the depot — à l’aube', 'Dig in', 'Screen the left']) {
         assert.ok(text.includes(command), `the card shows ${command}:\n${text}`);
@@ -334,7 +379,7 @@ describe('the card and the share sheet', () => {
         await page.click('#share-link');
         await waitFor(page, () => shared.length === 1);
         assert.deepEqual(await page.evaluate(() => shared[0]),
-          { title: 'Kursk – 1943', url: linkTo(utf8('Counter-attack\nFeint north\n')) });
+          { title: 'Kursk – 1943', url: linkTo(utf8('Counter-attack\nFeint north\n'), baseUrl, 'Kursk – 1943') });
         const said = answer === 'fail' ? /could not share the link/ : /^$/;
         await waitFor(page, (s) => new RegExp(s).test(document.getElementById('list-warnings').textContent), said.source);
       }

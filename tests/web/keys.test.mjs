@@ -1,7 +1,9 @@
 // The page from the keyboard, in each engine: in full screen Escape leaves
 // full screen and tugdice runs on, with no keyboard lock asked for; Enter
 // and Space on each of the page's controls act on that control alone while
-// the title shows; Tab reaches every control in order, each named and
+// the title shows; once the panel closes, however it is closed, Enter is
+// tugdice's, and a page opened from a link starts with Enter to answer the
+// panel and Enter again; Tab reaches every control in order, each named and
 // showing its focus.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -23,6 +25,7 @@ import {
   kDefaultList,
   listText,
   needs,
+  baseUrl,
 } from './helpers.mjs';
 
 before(setUp);
@@ -106,16 +109,70 @@ describe('the page from the keyboard', () => {
       await stillOnTitle(page, 'Default commands');
 
       await focusAndPress('#commands-done');
-      await waitFor(page, () => document.getElementById('commands').hidden &&
-        document.activeElement.id === 'commands-button');
+      await waitFor(page, () => document.getElementById('commands').hidden && document.activeElement === document.body);
       await stillOnTitle(page, 'Done');
 
-      // With no control focused, the key is tugdice's again: Enter leaves the title.
-      await page.evaluate(() => document.activeElement.blur());
+      // The panel closed, the key is tugdice's again: Enter leaves the title.
       if (key === 'Enter') await leaveTitle(page);
       await closePage(page);
     });
   }
+
+  // Each: how the panel is closed once opened from the keyboard.
+  const kClosings = [
+    ['Done', (page) => page.click('#commands-done')],
+    ['Done from the keyboard', async (page) => {
+      await page.focus('#commands-done');
+      await page.keyboard.press('Enter');
+    }],
+    ['Escape', (page) => page.keyboard.press('Escape')],
+    ['a tap beside the panel', (page) => page.mouse.click(5, 5)],
+    ['Your commands from the keyboard', async (page) => {
+      await page.focus('#commands-button');
+      await page.keyboard.press('Enter');
+    }],
+  ];
+  test('after the panel closes, however it is closed, Enter leaves the title', async () => {
+    const page = await openPage();
+    for (const [what, closeIt] of kClosings) {
+      if (what !== kClosings[0][0]) {
+        await page.reload();
+        await titleShown(page);
+      }
+      await page.focus('#commands-button');
+      await page.keyboard.press('Enter');
+      await waitFor(page, () => !document.getElementById('commands').hidden);
+      await closeIt(page);
+      await waitFor(page, () => document.getElementById('commands').hidden);
+      assert.equal(await page.evaluate(() => document.activeElement.id), '', `${what}: no control has the keyboard`);
+      await stillOnTitle(page, what);
+      await leaveTitle(page).catch((e) => { throw new Error(`${what}: Enter did not leave the title: ${e.message}`); });
+    }
+    await closePage(page);
+  });
+
+  // Each: the link's fragment, and the control that has the keyboard when
+  // the panel opens with it.
+  const kLinks = [
+    ['a link with a name', '#list=SG9sZApNb3ZlClJhaWQK&name=Raid', 'link-keep'],
+    ['a link without one', '#list=SG9sZApNb3ZlClJhaWQK', 'link-keep'],
+    ['a broken link', '#list=SG9sZ', 'commands-done'],
+  ];
+  test('a page opened from a link starts with Enter to answer the panel and Enter again', async () => {
+    const page = await openPage();
+    for (const [what, fragment, focused] of kLinks) {
+      await page.goto('about:blank');
+      await page.goto(`${baseUrl}${fragment}`);
+      await titleShown(page);
+      await waitFor(page, () => !document.getElementById('commands').hidden);
+      assert.equal(await page.evaluate(() => document.activeElement.id), focused, what);
+      await page.keyboard.press('Enter');
+      await waitFor(page, () => document.getElementById('commands').hidden);
+      await stillOnTitle(page, `${what}: the panel answered`);
+      await leaveTitle(page);
+    }
+    await closePage(page);
+  });
 
   test('every control is reached by Tab in order, has a name and shows its focus', needs('accessibility'), async () => {
     const page = await openPage();

@@ -4,7 +4,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { warningsFor } from '../../web/list-bytes.js';
+import { nameForLink, readLink, warningsFor } from '../../web/list-bytes.js';
 import { shownBytes, tenCommands } from '../../web/lines.js';
 
 const bytes = (text) => (typeof text === 'string' ? new TextEncoder().encode(text) : new Uint8Array(text));
@@ -76,5 +76,51 @@ describe('a command list\'s bytes', () => {
   }
   test('no list at all: ten empty commands', () => {
     assert.deepEqual(tenCommands(null).map(text), Array(10).fill(''));
+  });
+});
+
+describe('a list\'s name in its link', () => {
+  const kList = '#list=SG9sZApNb3ZlClJhaWQK'; // Hold, Move, Raid
+  // Each: what, the fields after the list, the name read.
+  const kNames = [
+    ['no field', '', null],
+    ['a plain name', '&name=Desert%20war', 'Desert war'],
+    ['UTF-8, percent-encoded', '&name=%C3%89t%C3%A9%2044%20%28Caen%29', 'Été 44 (Caen)'],
+    ['characters as they are', '&name=Été 44', 'Été 44'],
+    ['lower-case hexadecimal; a plus is a plus', '&name=%c3%a9+1', 'é+1'],
+    ['after another field; the first name wins', '&v=2&name=Kursk&name=Other', 'Kursk'],
+    ['a % that is no escape', '&name=100%25%20%zz%4', '100% %zz%4'],
+    ['bytes that are not UTF-8', '&name=Caf%E9', 'Caf\ufffd'],
+    ['control characters and spaces around it', '&name=%20%09Raid%0A%00%7F ', 'Raid'],
+    ['empty', '&name=', null],
+    ['only spaces', '&name=%20%20', null],
+    ['61 bytes: cut to 60', `&name=${'a'.repeat(61)}`, 'a'.repeat(60)],
+    ['a character across the 60th byte: cut before it', `&name=${'a'.repeat(59)}%C3%A9`, 'a'.repeat(59)],
+    ['a thousand escapes: cut to 60 bytes', `&name=${'%E6%AD%A2'.repeat(1000)}`, '止'.repeat(20)],
+    ['a field beyond the first 1,024 characters', `&x=${'y'.repeat(1024)}&name=Late`, null],
+    ['another field only', '&later=1', null],
+  ];
+  for (const [what, fields, name] of kNames) {
+    test(`${what}: the name read is ${JSON.stringify(name)}, the list read all the same`, () => {
+      const read = readLink(kList + fields);
+      assert.deepEqual([text(read.bytes), read.name], ['Hold\nMove\nRaid\n', name]);
+    });
+  }
+
+  // Each: the name, its field.
+  const kFields = [
+    [null, ''],
+    ['Desert war', '&name=Desert%20war'],
+    ['Zulu game (2).', '&name=Zulu%20game%20%282%29%2E'],
+    ['a&b=c#d', '&name=a%26b%3Dc%23d'],
+    ['Été', '&name=%C3%89t%C3%A9'],
+    ['止'.repeat(21), `&name=${'%E6%AD%A2'.repeat(20)}`],
+  ];
+  test('a name is written as UTF-8, percent-encoded but for letters, digits, - and _, cut at 60 bytes, and read back', () => {
+    for (const [name, field] of kFields) {
+      assert.equal(nameForLink(name), field, name);
+      const back = readLink(kList + field).name;
+      assert.equal(back, name === null ? null : Array.from(name).slice(0, 20).join(''), name);
+    }
   });
 });

@@ -45,6 +45,10 @@ import {
   warningsShown,
   openCommands,
   dropFile,
+  dropFiles,
+  chooseList,
+  tapControl,
+  phone,
   messageShown,
   needs,
   has,
@@ -260,6 +264,110 @@ describe('tugdice in the browser', () => {
   });
 });
 
+// What the page says of the list a new start would play: in the panel (its
+// own Start again beside it) and beside the controls, each as shown, or null.
+const restartNotes = (page) => page.evaluate(() => {
+  const shown = (id) => {
+    const e = document.getElementById(id);
+    return e.getClientRects().length > 0 ? e.textContent.replace(/\s+/g, ' ').trim() : null;
+  };
+  return { panel: shown('restart-note'), controls: shown('next-list-line') };
+});
+const kArdennes = utf8('Hold the ford\nRaid the depot\nScreen the left\nDig in\n');
+
+describe('Start again with another list', () => {
+  test('the note shows only while a new start would play other commands than the game, the panel open or closed', async () => {
+    const page = await openPage();
+    await dropFiles(page, [['Ardennes.txt', kArdennes], ['Kursk.txt', utf8('Counter-attack\nFeint north\n')],
+      ['Ardennes again.txt', kArdennes]]);
+    const done = () => page.click('#commands-done');
+    await done();
+    await leaveTitle(page);
+    const typeList = async (text) => {
+      await page.evaluate(() => document.getElementById('list-text').select());
+      await page.keyboard.type(text);
+    };
+    const plays = (why) => `tugdice plays “Ardennes”${why} until it starts again. Start again`;
+    const chosen = (name) => `Chosen: ${name}, from a new start Start again`;
+    // Each: the list in use, made so with the panel open; the notes then
+    // (the panel's, the controls'). The game plays Ardennes throughout.
+    const kCases = [
+      ['the list played', () => openCommands(page), null, null],
+      ['another list', () => chooseList(page, 'Kursk'), plays(''), chosen('Kursk')],
+      ['another list with the same commands', () => chooseList(page, 'Ardennes again'), null, null],
+      ['the list played, chosen again', () => chooseList(page, 'Ardennes'), null, null],
+      ['the list played, changed', () => typeList('Hold the ford\nDig in\n'), plays(' without its latest changes'),
+        chosen('Ardennes, changed')],
+      ['the list played, typed back as it was', () => typeList(kArdennes.toString('utf8')), null, null],
+      ['the default commands, the list played deleted', () => page.click('#delete-list'), plays(''),
+        chosen('Default commands')],
+      ['the list played, brought back by Undo', () => page.click('#undo-delete'), null, null],
+    ];
+    for (const [what, make, panelNote, controlsNote] of kCases) {
+      await openCommands(page);
+      await make();
+      assert.deepEqual(await restartNotes(page), { panel: panelNote, controls: controlsNote }, `${what}, the panel open`);
+      await done();
+      assert.deepEqual(await restartNotes(page), { panel: null, controls: controlsNote }, `${what}, the panel closed`);
+    }
+    assert.deepEqual(await programList(page), [...kArdennes], 'tugdice read its list once');
+    await page.keyboard.press('Escape');
+    await waitFor(page, () => tugdice.phase === 'ended');
+    await chooseList(page, 'Kursk');
+    assert.deepEqual(await restartNotes(page), { panel: null, controls: null }, 'the game ended: the next start reads it');
+    await closePage(page);
+  });
+
+  test('Start again acts in one press with the panel open, its own or the one under the shade, and Enter then leaves the title', async () => {
+    const page = await openPage();
+    await dropFiles(page, [['Ardennes.txt', kArdennes], ['Kursk.txt', utf8('Counter-attack\nFeint north\n')]]);
+    await page.click('#commands-done');
+    await leaveTitle(page);
+    // Each: the list chosen, and how Start again is pressed with the panel open.
+    const kPresses = [
+      ['Kursk', 'the panel\'s own', () => page.click('#restart-now')],
+      ['Ardennes', 'the controls\', under the shade', async () => {
+        const [x, y] = await page.evaluate(() => {
+          const r = document.getElementById('start-with-list').getBoundingClientRect();
+          return [r.left + r.width / 2, r.top + r.height / 2];
+        });
+        assert.equal(await page.evaluate((px, py) => document.elementFromPoint(px, py).id, x, y), 'commands-backdrop');
+        await page.mouse.click(x, y);
+      }],
+    ];
+    for (const [name, what, pressIt] of kPresses) {
+      const runs = await page.evaluate(() => tugdice.runs);
+      await chooseList(page, name);
+      await pressIt();
+      await waitFor(page, (n) => tugdice.runs === n + 1, runs);
+      await titleShown(page);
+      assert.deepEqual(await page.evaluate(() => [document.getElementById('commands').hidden, document.activeElement.id]),
+        [true, ''], `${what}: the panel closed, the keyboard tugdice's`);
+      await leaveTitle(page);
+      assert.deepEqual(Buffer.from(await programList(page)).toString('utf8').split('\n')[0],
+        name === 'Kursk' ? 'Counter-attack' : 'Hold the ford', `${what}: the list chosen is read`);
+    }
+    await closePage(page);
+  });
+
+  test('on a sideways phone the note names no place, and a tap on its Start again starts again', async () => {
+    const page = await openPage(phone([844, 390]));
+    await dropFiles(page, [['Ardennes.txt', kArdennes], ['Kursk.txt', utf8('Counter-attack\nFeint north\n')]]);
+    await tapControl(page, 'commands-done');
+    await waitFor(page, () => document.getElementById('commands').hidden);
+    await leaveTitle(page);
+    await chooseList(page, 'Kursk');
+    const notes = await restartNotes(page);
+    assert.equal(notes.panel, 'tugdice plays “Ardennes” until it starts again. Start again');
+    await page.screenshot({ path: path.join(shotDir, 'restart-note-844x390.png') });
+    await tapControl(page, 'restart-now');
+    await waitFor(page, () => tugdice.runs === 2);
+    await titleShown(page);
+    assert.equal(await page.evaluate(() => document.getElementById('commands').hidden), true);
+    await closePage(page);
+  });
+});
+
 describe('the page at the table', () => {
   test('installable: a manifest with its icons, a maskable one among them, a favicon, a theme colour', needs('cdp'), async () => {
     const page = await openPage();
@@ -369,7 +477,8 @@ describe('the page at the table', () => {
     await openCommands(page);
     await page.evaluate(() => document.getElementById('list-text').select());
     await page.keyboard.type('Hold\nMove\n');
-    assert.match(await warningsShown(page), /read its commands already/);
+    assert.match(await page.evaluate(() => document.getElementById('restart-note').textContent),
+      /tugdice plays “Default commands” until it starts again/);
     assert.deepEqual(await programList(page), [...kDefaultList]);
     await page.click('#commands-done');
     await page.keyboard.press('Escape');

@@ -64,7 +64,8 @@ describe('the shelf', () => {
 
     // Chosen on the board, a list is kept as in use for the next start.
     await chooseList(page, 'Ardennes');
-    assert.match(await warningsShown(page), /read its commands already/);
+    assert.match(await page.evaluate(() => document.getElementById('restart-note').textContent),
+      /tugdice plays “Kursk” until it starts again/);
     await reloadPage(page);
     assert.equal((await shelf(page)).chosen, 'Ardennes');
     await closePage(page);
@@ -101,6 +102,23 @@ describe('the shelf', () => {
     await reloadPage(page);
     assert.deepEqual(await shelf(page), { names: ['Default commands', 'two'], chosen: 'Default commands',
       shown: 'Default commands' }, 'deleted for good');
+
+    // No two lists share a name: one taken is numbered, and the player told.
+    await openCommands(page);
+    await page.click('#new-list');
+    await page.focus('#list-name');
+    await page.evaluate(() => document.getElementById('list-name').select());
+    await page.keyboard.type('two');
+    assert.match(await warningsShown(page), /Another list is called “two”: this one is “two \(2\)”/);
+    await page.keyboard.press('Tab');
+    assert.deepEqual(await shelf(page), { names: ['Default commands', 'two', 'two (2)'], chosen: 'two (2)',
+      shown: 'two (2)' });
+    assert.equal(await page.evaluate(() => document.getElementById('list-name').value), 'two (2)');
+    await page.evaluate(() => document.getElementById('list-name').select());
+    await page.keyboard.type('Default commands');
+    await page.keyboard.press('Tab');
+    assert.equal((await shelf(page)).chosen, 'Default commands (2)');
+    await page.click('#delete-list');
 
     // The default commands are neither deleted nor renamed nor changed.
     await openCommands(page);
@@ -297,7 +315,7 @@ describe('links that carry a list', () => {
     await page.click('#copy-link');
     await waitFor(page, () => !document.getElementById('link-out').hidden);
     assert.deepEqual(await page.evaluate(() => [document.getElementById('link-text').value, document.activeElement.id]),
-      [linkTo(mine), 'link-text']);
+      [`${linkTo(mine)}&name=mine`, 'link-text']);
     await stillOnTitle(page, 'Copy link');
     await closePage(page);
   });
@@ -434,6 +452,20 @@ describe('links that carry a list', () => {
     assert.equal(await page.evaluate(() => location.hash), '#somewhere', 'another fragment is left alone');
     assert.deepEqual(await listInUse(page), [...kArdennes]);
     await closePage(page);
+  });
+
+  test('the list box shows ten commands whole, with no scrollbar, with a mouse and on a tablet', async () => {
+    for (const options of [{}, { width: 820, height: 1180, touch: true }]) {
+      const page = await openPage(options);
+      await openCommands(page);
+      const box = await page.evaluate(() => {
+        const t = document.getElementById('list-text');
+        return { lines: t.value.split('\n').length, scrolls: t.scrollHeight > t.clientHeight || t.scrollWidth > t.clientWidth };
+      });
+      await page.screenshot({ path: path.join(shotDir, `shelf-list-box-${options.width || 1024}.png`) });
+      assert.deepEqual(box, { lines: 11, scrolls: false }, JSON.stringify(options));
+      await closePage(page);
+    }
   });
 
   test('the panel with a link\'s offer fits a phone\'s window', async () => {

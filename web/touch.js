@@ -4,20 +4,24 @@
 //    Whole board button, shows all of it again. One finger is the program's,
 //    as ever: its touches map to program pixels through the zoom, since the
 //    program's canvas itself is what is zoomed;
-//  - a touch that lands just beside one of the board's buttons or zones, and
+//  - a touch that lands beside one of the board's buttons or zones, and
 //    inside none, is taken as landing on that target's nearest pixel, as
-//    touch screens widen small targets. Where the targets are the program
-//    says (Module.boardTargets, from the tables it tests its buttons and
-//    zones by); a touch far from every target is passed on where it landed,
-//    and mouse input never comes here;
+//    touch screens widen small targets: a target takes a touch within a
+//    finger's square around its centre, or a little beside its edges where
+//    it is larger, unless the touch lies nearer another target. Where the
+//    targets are the program says (Module.boardTargets, from the tables it
+//    tests its buttons and zones by); a touch far from every target is
+//    passed on where it landed, and mouse input never comes here;
 //  - on a phone held upright, where the board would be shown below half its
 //    size, the page says once that turning it sideways gives a larger board.
 import { boardSize } from './arrange.js';
 import { boardTargets, pageInput } from './program.js';
 
-// How far beside a target a touch still finds it, in CSS pixels: about a
-// third of a fingertip's width.
+// How far beside a target's edge a touch still finds it, in CSS pixels:
+// about a third of a fingertip's width; and the square around its centre
+// that a target takes in any case, a fingertip's (the platforms' 44).
 const kReach = 12;
+const kFingerSquare = 44;
 // The closest look: two CSS pixels a board pixel.
 const kMostZoom = 2;
 // Two taps this close in time (ms) and place (CSS pixels) are a double tap.
@@ -35,21 +39,31 @@ const clamp = (v, low, high) => Math.min(Math.max(v, low), high);
 
 // --- Targets.
 
-// The nearest pixel of the nearest target within reach of canvas pixel
-// [x, y], with `cssPerPixel` CSS pixels to a canvas pixel; [x, y] itself
-// when it is on a target; null when no target is within reach.
+// The nearest pixel of the nearest target to canvas pixel [x, y], with
+// `cssPerPixel` CSS pixels to a canvas pixel, when the touch lies within
+// that target's reach (kReach beside its edges, or kFingerSquare around its
+// centre); [x, y] itself when it is on a target; null when the nearest
+// target is out of reach, even if another one, farther, would reach it.
 function nearest([x, y], cssPerPixel, targets) {
-  if (!Array.isArray(targets) || !(cssPerPixel > 0)) return null;
-  const reach = kReach / cssPerPixel;
+  if (!Array.isArray(targets) || targets.length === 0 || !(cssPerPixel > 0)) return null;
   let found = null;
   let distance = Infinity;
   for (const t of targets) {
     const [nx, ny] = [clamp(x, t.left, t.right), clamp(y, t.top, t.bottom)];
     const d = Math.hypot(nx - x, ny - y);
-    if (d === 0) return [x, y];
-    if (d <= reach && d < distance) [found, distance] = [[nx, ny], d];
+    if (d < distance) [found, distance] = [{ t, at: [nx, ny] }, d];
   }
-  return found;
+  if (distance === 0) return [x, y];
+  return reaches(found.t, [x, y], cssPerPixel) ? found.at : null;
+}
+
+// Whether a touch at canvas pixel [x, y] is within a target's reach: near
+// its edges, or in the finger's square around its centre.
+function reaches(t, [x, y], cssPerPixel) {
+  const beside = Math.hypot(Math.max(t.left - x, 0, x - t.right), Math.max(t.top - y, 0, y - t.bottom));
+  const half = kFingerSquare / 2 / cssPerPixel;
+  const centre = [(t.left + t.right + 1) / 2, (t.top + t.bottom + 1) / 2];
+  return beside <= kReach / cssPerPixel || (Math.abs(x - centre[0]) <= half && Math.abs(y - centre[1]) <= half);
 }
 
 // The canvas pixel a touch at canvas pixel `point` is taken at.

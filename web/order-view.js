@@ -1,0 +1,68 @@
+// The order line as the page's own text, read across the table: where the
+// board is shown so small that its text is hard to read (a phone), the line
+// the program drew stands beside the board or below it, as large as its
+// room allows and never under kSmallest. Elsewhere the text is for screen
+// readers alone, not shown. Either way it is said to screen readers when it
+// changes (the element is a live region).
+import { boardSize, fit } from './arrange.js';
+
+// The board's text cell is 16 canvas pixels high; shown under this many CSS
+// pixels, the page shows the line itself.
+const kCellHeight = 16;
+const kComfortable = 12;
+// The room the line takes at least, in CSS pixels: below the board, its
+// height; beside it, its width. A board that leaves less is made smaller.
+const kRoomBelow = 160;
+const kRoomBeside = 180;
+// The text's sizes, the largest that fits its room first (CSS pixels).
+const kSizes = [32, 28, 24, 21, 18];
+const kSmallest = kSizes[kSizes.length - 1];
+
+const line = document.getElementById('order-line');
+let room = null; // {left, top, width, height} in the stage, while shown
+
+// The board's area in a stage of `width` x `height` CSS pixels, and the
+// line's room: {board: [width, height], line: {left, top, width, height} or
+// null}. The board keeps the stage's top left corner; the line takes the
+// side where the whole board, fitted, leaves the most room.
+export function splitStage(width, height) {
+  const fitted = fit(width, height);
+  if (!(fitted > 0) || fitted * kCellHeight >= kComfortable) return { board: [width, height], line: null };
+  const [boardWidth, boardHeight] = boardSize();
+  const below = height - Math.floor(boardHeight * fitted);
+  const beside = width - Math.floor(boardWidth * fitted);
+  if (below / kRoomBelow >= beside / kRoomBeside) {
+    const top = Math.max(0, height - Math.max(kRoomBelow, below));
+    return { board: [width, top], line: { left: 0, top, width, height: height - top } };
+  }
+  const left = Math.max(0, width - Math.max(kRoomBeside, beside));
+  return { board: [left, height], line: { left, top: 0, width: width - left, height } };
+}
+
+// The line shown in this room of the stage, or (null) kept for screen readers.
+export function placeOrderLine(where) {
+  room = where;
+  line.classList.toggle('visually-hidden', !room);
+  line.classList.toggle('shown', Boolean(room));
+  const px = (v) => (room ? `${v}px` : '');
+  Object.assign(line.style, { left: px(room && room.left), top: px(room && room.top),
+    width: px(room && room.width), height: px(room && room.height), fontSize: '' });
+  fitText();
+}
+
+// The line's text now: the program's order line, or '' off the board.
+export function showOrderLine(text) {
+  if (line.textContent === text) return;
+  line.textContent = text;
+  fitText();
+}
+
+// The largest size at which the whole line fits its room.
+function fitText() {
+  if (!room || !line.textContent) return;
+  for (const size of kSizes) {
+    line.style.fontSize = `${size}px`;
+    if (line.scrollHeight <= line.clientHeight + 1 && line.scrollWidth <= line.clientWidth + 1) return;
+  }
+  line.style.fontSize = `${kSmallest}px`;
+}

@@ -416,7 +416,12 @@ describe('the order read across the table', () => {
         'whole and in the window, the line the replay tool prints', async () => {
         const page = await openPage(phone(size));
         await dropFile(page, 'list.txt', list.bytes);
-        await leaveTitle(page);
+        // (The drop opens the commands panel, for its name.)
+        await page.evaluate(() => document.getElementById('commands-done').click());
+        await waitFor(page, () => document.getElementById('commands').hidden);
+        // A tap on the title leaves it.
+        await press(page, 'touch', [512, 400]);
+        await waitFor(page, () => tugdice.board().phase === 'board');
         const empty = await orderShown(page);
         assert.equal(empty.text, 'A.I. Output = \'\'', 'no slider locked');
         await press(page, 'touch', kAuto);

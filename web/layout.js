@@ -3,7 +3,7 @@
 // zoomed by two fingers (touch.js); where its text is too small to read, the
 // order line as the page's text below it or beside it (order-view.js); the
 // commands panel over the board; full screen, the board alone on black.
-import { arrange, boardSize, fit } from './arrange.js';
+import { arrange, boardSize } from './arrange.js';
 import { fullscreen, leaveFullscreen } from './fullscreen.js';
 import { placeOrderLine, splitStage } from './order-view.js';
 import { nextTask } from './tasks.js';
@@ -99,8 +99,8 @@ export function layout() {
   // The whole board, centred in its area, unless two fingers have zoomed it
   // (touch.js); the order line's room beside the area or below it.
   const split = full ? splitStage(w, h) : splitStage(box.width, box.height);
-  const [areaWidth, areaHeight] = split.board;
-  const { scale, left, top } = touch.place(fit(areaWidth, areaHeight), areaWidth, areaHeight);
+  const area = split.board;
+  const { scale, left, top } = touch.place(split.fitted, area);
   placeOrderLine(split.line);
   // Whole pixels, so that at 1:1 every pixel of the board is one of the screen.
   const [boardWidth, boardHeight] = boardSize();

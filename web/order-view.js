@@ -21,22 +21,27 @@ const kSmallest = kSizes[kSizes.length - 1];
 const line = document.getElementById('order-line');
 let room = null; // {left, top, width, height} in the stage, while shown
 
-// The board's area in a stage of `width` x `height` CSS pixels, and the
-// line's room: {board: [width, height], line: {left, top, width, height} or
-// null}. The board keeps the stage's top left corner; the line takes the
-// side where the whole board, fitted, leaves the most room.
+// The board's area in a stage of `width` x `height` CSS pixels, the board's
+// scale there and the line's room: {board: {left, top, width, height},
+// fitted, line: {left, top, width, height} or null}. The line takes the side
+// where the whole board, fitted, leaves the most room (the board made
+// smaller where that is not enough), beside the page's controls: below the
+// board when they are below it, between them and the board when beside.
 export function splitStage(width, height) {
+  const whole = { left: 0, top: 0, width, height };
   const fitted = fit(width, height);
-  if (!(fitted > 0) || fitted * kCellHeight >= kComfortable) return { board: [width, height], line: null };
+  if (!(fitted > 0) || fitted * kCellHeight >= kComfortable) return { board: whole, fitted, line: null };
   const [boardWidth, boardHeight] = boardSize();
-  const below = height - Math.floor(boardHeight * fitted);
-  const beside = width - Math.floor(boardWidth * fitted);
+  const below = height - boardHeight * fitted;
+  const beside = width - boardWidth * fitted;
   if (below / kRoomBelow >= beside / kRoomBeside) {
-    const top = Math.max(0, height - Math.max(kRoomBelow, below));
-    return { board: [width, top], line: { left: 0, top, width, height: height - top } };
+    const room = Math.min(height, Math.max(kRoomBelow, below));
+    return { board: { ...whole, height: height - room }, fitted: below >= kRoomBelow ? fitted : fit(width, height - room),
+      line: { ...whole, top: height - room, height: room } };
   }
-  const left = Math.max(0, width - Math.max(kRoomBeside, beside));
-  return { board: [left, height], line: { left, top: 0, width: width - left, height } };
+  const room = Math.min(width, Math.max(kRoomBeside, beside));
+  return { board: { ...whole, left: room, width: width - room }, fitted: beside >= kRoomBeside ? fitted : fit(width - room, height),
+    line: { ...whole, width: room } };
 }
 
 // The line shown in this room of the stage, or (null) kept for screen readers.

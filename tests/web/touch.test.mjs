@@ -109,15 +109,20 @@ async function twoFingers(page, steps) {
 // pixels apart, in five moves.
 const spreadAbout = ([x, y]) => [60, 100, 160, 250, 360].map((d) => [[x - d / 2, y], [x + d / 2, y]]);
 
-// The stage as the screen shows it, compared pixel for pixel with the
-// replay tool's frame for the board, enlarged as the page shows it: every
-// board pixel a square of whole device pixels.
+// The board's part of the stage as the screen shows it (all of the stage
+// but the order line's room, where the page shows it), compared pixel for
+// pixel with the replay tool's frame for the board, enlarged as the page
+// shows it: every board pixel a square of whole device pixels.
 async function assertZoomedBoardShown(page, name) {
   const state = await shownBoard(page);
   const view = await page.evaluate(() => {
     const s = document.getElementById('stage').getBoundingClientRect();
     const c = document.getElementById('screen').getBoundingClientRect();
-    return { x: s.left, y: s.top, width: s.width, height: s.height, left: c.left, top: c.top,
+    const line = document.getElementById('order-line');
+    const l = line.getBoundingClientRect();
+    const [beside, below] = line.classList.contains('shown') ? [l.height >= s.height - 1, l.width >= s.width - 1] : [false, false];
+    const x = beside ? l.right : s.left;
+    return { x, y: s.top, width: s.right - x, height: (below ? l.top : s.bottom) - s.top, left: c.left, top: c.top,
       scale: c.width / 1024, ratio: devicePixelRatio };
   });
   const bytes = await page.screenshot({ clip: { x: view.x, y: view.y, width: view.width, height: view.height } });
@@ -149,7 +154,7 @@ describe('a board you can look at closely', () => {
     const fitted = (await canvasPlace(page)).scale;
     assert.equal(await page.evaluate(() => tugdice.touch.turnSaid()), false, 'sideways already: nothing to say');
     const controls = await controlBoxes(page);
-    await twoFingers(page, spreadAbout(await pagePoint(page, [200, 700])));
+    await twoFingers(page, spreadAbout(await pagePoint(page, [100, 700])));
     await waitFor(page, () => document.getElementById('screen').getBoundingClientRect().width === 2048);
     assert.equal(await page.evaluate(() => document.getElementById('whole-board').hidden), false, 'Whole board shows');
     assert.deepEqual(await controlBoxes(page), controls, 'nothing moved when Whole board appeared');

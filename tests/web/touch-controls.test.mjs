@@ -243,7 +243,7 @@ const tooSmall = (controls, least) => controls
   .map((c) => `${c.name} ${c.width.toFixed(1)} x ${c.height.toFixed(1)}`);
 
 describe('targets a finger finds', () => {
-  const kSizes = [[390, 844, 3], [844, 390, 3], [1024, 768, 2], [820, 1180, 2]];
+  const kSizes = [[...kUpright, 3], [844, 390, 3], [1024, 768, 2], [820, 1180, 2]];
   for (const [width, height, dpr] of kSizes) {
     for (const pointer of ['coarse', 'fine']) {
       test(`at ${width} x ${height} with a ${pointer} pointer, every control shown is ${pointer === 'coarse' ? 44 : 24} ` +

@@ -1,7 +1,8 @@
 // The order line as the page's own text, read across the table: where the
 // board is shown so small that its text is hard to read (a phone), the line
 // the program drew stands beside the board or below it, as large as its
-// room allows and never under kSmallest. Elsewhere the text is for screen
+// room allows, and never under kSmallest (where it does not fit even then,
+// it scrolls in its room). Elsewhere the text is for screen
 // readers alone, not shown. Either way it is said to screen readers when it
 // changes (the element is a live region).
 import { boardSize, fit } from './arrange.js';
@@ -10,10 +11,11 @@ import { boardSize, fit } from './arrange.js';
 // pixels, the page shows the line itself.
 const kCellHeight = 16;
 const kComfortable = 12;
-// The room the line takes at least, in CSS pixels: below the board, its
-// height; beside it, its width. A board that leaves less is made smaller.
-const kRoomBelow = 160;
-const kRoomBeside = 180;
+// The room the line needs at least, in CSS pixels: below the board, its
+// height; beside it, its width. Where the board leaves less, the line is not
+// shown (the board is never made smaller for it).
+const kRoomBelow = 96;
+const kRoomBeside = 120;
 // The text's sizes, the largest that fits its room first (CSS pixels).
 const kSizes = [32, 28, 24, 21, 18];
 const kSmallest = kSizes[kSizes.length - 1];
@@ -23,25 +25,22 @@ let room = null; // {left, top, width, height} in the stage, while shown
 
 // The board's area in a stage of `width` x `height` CSS pixels, the board's
 // scale there and the line's room: {board: {left, top, width, height},
-// fitted, line: {left, top, width, height} or null}. The line takes the side
-// where the whole board, fitted, leaves the most room (the board made
-// smaller where that is not enough), beside the page's controls: below the
-// board when they are below it, between them and the board when beside.
+// fitted, line: {left, top, width, height} or null}. The line takes the room
+// the whole board, fitted, leaves below it or beside it, whichever is larger,
+// next to the page's controls: below the board when they are below it,
+// between them and the board when beside.
 export function splitStage(width, height) {
   const whole = { left: 0, top: 0, width, height };
   const fitted = fit(width, height);
-  if (!(fitted > 0) || fitted * kCellHeight >= kComfortable) return { board: whole, fitted, line: null };
   const [boardWidth, boardHeight] = boardSize();
   const below = height - boardHeight * fitted;
   const beside = width - boardWidth * fitted;
+  const readable = !(fitted > 0) || fitted * kCellHeight >= kComfortable;
+  if (readable || (below < kRoomBelow && beside < kRoomBeside)) return { board: whole, fitted, line: null };
   if (below / kRoomBelow >= beside / kRoomBeside) {
-    const room = Math.min(height, Math.max(kRoomBelow, below));
-    return { board: { ...whole, height: height - room }, fitted: below >= kRoomBelow ? fitted : fit(width, height - room),
-      line: { ...whole, top: height - room, height: room } };
+    return { board: { ...whole, height: height - below }, fitted, line: { ...whole, top: height - below, height: below } };
   }
-  const room = Math.min(width, Math.max(kRoomBeside, beside));
-  return { board: { ...whole, left: room, width: width - room }, fitted: beside >= kRoomBeside ? fitted : fit(width - room, height),
-    line: { ...whole, width: room } };
+  return { board: { ...whole, left: beside, width: width - beside }, fitted, line: { ...whole, width: beside } };
 }
 
 // The line shown in this room of the stage, or (null) kept for screen readers.

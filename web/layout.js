@@ -1,9 +1,11 @@
 // The board laid out in the window: the controls below the board or beside it
 // (arrange.js), the board as large as what is left allows, aspect kept, or
-// zoomed by two fingers (touch.js); the commands panel over the board; full
-// screen, the board alone on black.
-import { arrange, boardSize, fit } from './arrange.js';
+// zoomed by two fingers (touch.js); where its text is too small to read, the
+// order line as the page's text below it or beside it (order-view.js); the
+// commands panel over the board; full screen, the board alone on black.
+import { arrange, boardSize } from './arrange.js';
 import { fullscreen, leaveFullscreen } from './fullscreen.js';
+import { placeOrderLine, splitStage } from './order-view.js';
 import { nextTask } from './tasks.js';
 import * as touch from './touch.js';
 
@@ -94,9 +96,12 @@ export function layout() {
   const [w, h] = arrange(full);
   const box = stage.getBoundingClientRect();
   laidOutFor = sizesSeen(box);
-  // The whole board, centred, unless two fingers have zoomed it (touch.js).
-  const [areaWidth, areaHeight] = full ? [w, h] : [box.width, box.height];
-  const { scale, left, top } = touch.place(fit(areaWidth, areaHeight), areaWidth, areaHeight);
+  // The whole board, centred in its area, unless two fingers have zoomed it
+  // (touch.js); the order line's room beside the area or below it.
+  const split = full ? splitStage(w, h) : splitStage(box.width, box.height);
+  const area = split.board;
+  const { scale, left, top } = touch.place(split.fitted, area);
+  placeOrderLine(split.line);
   // Whole pixels, so that at 1:1 every pixel of the board is one of the screen.
   const [boardWidth, boardHeight] = boardSize();
   const [width, height] = [Math.floor(boardWidth * scale), Math.floor(boardHeight * scale)];

@@ -2,9 +2,10 @@
 // player's lists (list.js), the board's touch and layout (touch.js,
 // layout.js), loads the program (loading.js) and starts it through its seam
 // (program.js) with the art and the list in use in its files, keeps keys
-// typed into the page's own controls away from the program, says the order
-// line to screen readers, offers to start again when the program has ended,
-// and keeps the page for use without the network (offline.js). Its own
+// typed into the page's own controls away from the program, shows the order
+// line as text (order-view.js), keeps the screen awake while a game is on
+// (wake.js), offers to start again when the program has ended, and keeps
+// the page for use without the network (offline.js). Its own
 // status, with the hooks the page's tests call, is window.tugdice.
 import { kArt } from './files.mjs';
 import { fullscreen, leaveFullscreen } from './fullscreen.js';
@@ -13,9 +14,11 @@ import { frameShown, layout, onRelayout, relayout, startLayout } from './layout.
 import * as list from './list.js';
 import { chosenBuild, fetchArt, fromDiskAlone, loader, scripts } from './loading.js';
 import { keepOffline } from './offline.js';
+import { showOrderLine } from './order-view.js';
 import * as program from './program.js';
 import { nextTask } from './tasks.js';
 import * as touch from './touch.js';
+import * as wake from './wake.js';
 
 // Where the program cannot run, which browsers it can: those that have the
 // WebAssembly features the build without SIMD takes (bulk memory).
@@ -39,7 +42,6 @@ const message = $('message');
 const messageText = $('message-text');
 const startAgainButton = $('start-again');
 const panel = $('commands');
-const orderLineRegion = $('order-line');
 
 let started = false;
 let readList = false; // the running program has read its commands
@@ -64,10 +66,12 @@ const status = {
   // The program's screen and board: {phase, sliders, dice}; null before it runs.
   board: () => (!started || status.phase === 'failed' ? null : program.boardState()),
   // For the tests: the list in use, and a note said in the panel (list.js);
-  // whether the page said to turn the phone (touch.js); the handover's
-  // module, loaded (handover.js); the ten commands of a list (lines.js).
+  // whether the page said to turn the phone (touch.js); whether it holds a
+  // wake lock (wake.js); the handover's module, loaded (handover.js); the ten
+  // commands of a list (lines.js).
   list: { bytes: list.bytes, say: list.say },
   touch: { turnSaid: touch.turnSaid },
+  wakeLockHeld: wake.held,
   handover: () => loadHandover(),
   tenCommands,
 };
@@ -114,10 +118,9 @@ function listenForStartWithList() {
   });
 }
 
-// --- The order line, as text for screen readers, whenever it changes.
+// --- The order line, as text, in the frame that draws it.
 function sayOrderLine(phase) {
-  const line = phase === 'board' ? program.orderLine() : '';
-  if (orderLineRegion.textContent !== line) orderLineRegion.textContent = line;
+  showOrderLine(phase === 'board' ? program.orderLine() : '');
 }
 
 // --- The player's commands: written for the program while it has not read
@@ -161,6 +164,8 @@ function say(text, again) {
   startAgainButton.hidden = !again;
   message.hidden = false;
   canvas.hidden = true;
+  showOrderLine('');
+  wake.programRuns(false);
   if (again) startAgainButton.focus();
 }
 
@@ -170,11 +175,12 @@ function run() {
   canvas.hidden = false;
   readList = false;
   list.gameRead(null);
-  orderLineRegion.textContent = '';
+  showOrderLine('');
   writeList(list.bytes());
   status.runs += 1;
   status.titleFrames = 0;
   status.phase = 'running';
+  wake.programRuns(true);
   // The program's loops suspend at every frame and wait; the promise is
   // settled when main returns.
   program.runMain().then(ended, failed);
@@ -288,6 +294,7 @@ function startProgram(ready) {
 function start() {
   list.startShelf();
   touch.startTouch();
+  wake.startWakeLock();
   window.tugdice = status;
   startLayout();
   // The controls hold their text and stand where it puts them: shown.

@@ -43,8 +43,9 @@
 //                        does; stop() takes the input away once it has ended.
 //   _tugdice_board_state(out)  writes boardStateLayout.ints numbers at `out`.
 //   _tugdice_order_line(out, capacity)  copies the order line as drawn (its
-//                        bytes, UTF-8 as the player wrote them) and returns its
-//                        whole length.
+//                        bytes, the commands' as the player wrote them, which
+//                        the board shows but for bytes above 127) and returns
+//                        its whole length.
 //   _tugdice_restore_start_values()  every program-wide value back to its
 //                        start, so that main, called again, starts afresh.
 //   ccall('main', ...)   runs the program; its promise settles when main
@@ -96,14 +97,46 @@ export function boardState() {
   };
 }
 
-// The order line as drawn, as text.
+// The order line as the page shows it: the line the program drew, with the
+// commands as the player wrote them. Its bytes are read as UTF-8 (the board's
+// font shows ASCII alone, and leaves every other byte out); what is not
+// UTF-8, and control characters, are left out, as on the board.
 export function orderLine() {
   for (;;) {
     const n = Module._tugdice_order_line(lineBuffer.ptr, lineBuffer.size);
-    if (n <= lineBuffer.size) return utf8.decode(Module.HEAPU8.subarray(lineBuffer.ptr, lineBuffer.ptr + n));
+    if (n <= lineBuffer.size) return shownText(Module.HEAPU8.subarray(lineBuffer.ptr, lineBuffer.ptr + n));
     if (lineBuffer.ptr) Module._free(lineBuffer.ptr);
     lineBuffer = { ptr: Module._malloc(n), size: n };
   }
+}
+
+// The length of the UTF-8 sequence at b[i], 0 when none starts there
+// (a stray or overlong byte, a surrogate, a code point past U+10FFFF).
+function sequenceAt(b, i) {
+  const lead = b[i];
+  if (lead < 0x80) return 1;
+  const length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3 : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+  if (length === 0 || i + length > b.length) return 0;
+  const second = b[i + 1];
+  const [low, high] = { 0xe0: [0xa0, 0xbf], 0xed: [0x80, 0x9f], 0xf0: [0x90, 0xbf], 0xf4: [0x80, 0x8f] }[lead] || [0x80, 0xbf];
+  if (second < low || second > high) return 0;
+  for (let k = 2; k < length; ++k) if ((b[i + k] & 0xc0) !== 0x80) return 0;
+  return length;
+}
+
+// Bytes as text: every UTF-8 sequence decoded, every other byte left out, and
+// so are control characters.
+export function shownText(b) {
+  const kept = [];
+  for (let i = 0; i < b.length;) {
+    const n = sequenceAt(b, i);
+    if (n > 0) kept.push(b.subarray(i, i + n));
+    i += Math.max(n, 1);
+  }
+  const whole = new Uint8Array(kept.reduce((sum, k) => sum + k.length, 0));
+  kept.reduce((at, k) => { whole.set(k, at); return at + k.length; }, 0);
+  const shown = (c) => c >= ' ' && (c < '\u007f' || c > '\u009f');
+  return Array.from(utf8.decode(whole)).filter(shown).join('');
 }
 
 // Runs main; settles when it returns.

@@ -4,20 +4,24 @@
 //    Whole board button, shows all of it again. One finger is the program's,
 //    as ever: its touches map to program pixels through the zoom, since the
 //    program's canvas itself is what is zoomed;
-//  - a touch that lands just beside one of the board's buttons or zones, and
+//  - a touch that lands beside one of the board's buttons or zones, and
 //    inside none, is taken as landing on that target's nearest pixel, as
-//    touch screens widen small targets. Where the targets are the program
-//    says (Module.boardTargets, from the tables it tests its buttons and
-//    zones by); a touch far from every target is passed on where it landed,
-//    and mouse input never comes here;
+//    touch screens widen small targets: a target takes a touch within half
+//    a fingertip of its centre, or a little beside its edges where it is
+//    larger, unless the touch lies nearer another target. Where the
+//    targets are the program says (Module.boardTargets, from the tables it
+//    tests its buttons and zones by); a touch far from every target is
+//    passed on where it landed, and mouse input never comes here;
 //  - on a phone held upright, where the board would be shown below half its
 //    size, the page says once that turning it sideways gives a larger board.
 import { boardSize } from './arrange.js';
 import { boardTargets, pageInput } from './program.js';
 
-// How far beside a target a touch still finds it, in CSS pixels: about a
-// third of a fingertip's width.
+// How far beside a target's edge a touch still finds it, in CSS pixels:
+// about a third of a fingertip's width; and how far from its centre, at the
+// least: half a fingertip's (the platforms ask for targets 44 across).
 const kReach = 12;
+const kFromCentre = 22;
 // The closest look: two CSS pixels a board pixel.
 const kMostZoom = 2;
 // Two taps this close in time (ms) and place (CSS pixels) are a double tap.
@@ -35,21 +39,30 @@ const clamp = (v, low, high) => Math.min(Math.max(v, low), high);
 
 // --- Targets.
 
-// The nearest pixel of the nearest target within reach of canvas pixel
-// [x, y], with `cssPerPixel` CSS pixels to a canvas pixel; [x, y] itself
-// when it is on a target; null when no target is within reach.
+// The nearest pixel of the nearest target to canvas pixel [x, y], with
+// `cssPerPixel` CSS pixels to a canvas pixel, when the touch lies within
+// that target's reach (kReach beside its edges, or kFromCentre from its
+// centre); [x, y] itself when it is on a target; null when the nearest
+// target is out of reach, even if another one, farther, would reach it.
 function nearest([x, y], cssPerPixel, targets) {
-  if (!Array.isArray(targets) || !(cssPerPixel > 0)) return null;
-  const reach = kReach / cssPerPixel;
+  if (!Array.isArray(targets) || targets.length === 0 || !(cssPerPixel > 0)) return null;
   let found = null;
   let distance = Infinity;
   for (const t of targets) {
     const [nx, ny] = [clamp(x, t.left, t.right), clamp(y, t.top, t.bottom)];
     const d = Math.hypot(nx - x, ny - y);
-    if (d === 0) return [x, y];
-    if (d <= reach && d < distance) [found, distance] = [[nx, ny], d];
+    if (d < distance) [found, distance] = [{ t, at: [nx, ny] }, d];
   }
-  return found;
+  if (distance === 0) return [x, y];
+  return reaches(found.t, [x, y], cssPerPixel) ? found.at : null;
+}
+
+// Whether a touch at canvas pixel [x, y] is within a target's reach: near
+// its edges, or near its centre.
+function reaches(t, [x, y], cssPerPixel) {
+  const beside = Math.hypot(Math.max(t.left - x, 0, x - t.right), Math.max(t.top - y, 0, y - t.bottom));
+  const fromCentre = Math.hypot(x - (t.left + t.right + 1) / 2, y - (t.top + t.bottom + 1) / 2);
+  return beside <= kReach / cssPerPixel || fromCentre <= kFromCentre / cssPerPixel;
 }
 
 // The canvas pixel a touch at canvas pixel `point` is taken at.
@@ -58,12 +71,12 @@ export const widened = (point, cssPerPixel, targets) => nearest(point, cssPerPix
 // --- The view: the whole board, fitted and centred, or zoomed in.
 
 let zoom = null; // while zoomed: {scale, left, top} in CSS pixels of the area
-let area = [0, 0]; // the area the board was last placed in
+let area = { left: 0, top: 0, width: 0, height: 0 }; // the stage's part the board was last placed in
 let fitted = 1; // the scale that shows the whole board there
 let shown = { scale: 1, left: 0, top: 0 }; // where it was last placed
 let relayout = () => {};
 
-function centred(scale, [width, height]) {
+function centred(scale, { width, height }) {
   const [boardWidth, boardHeight] = boardSize();
   return { scale, left: Math.floor((width - Math.floor(boardWidth * scale)) / 2),
     top: Math.floor((height - Math.floor(boardHeight * scale)) / 2) };
@@ -71,23 +84,24 @@ function centred(scale, [width, height]) {
 
 // A zoomed board stays over the whole area where it is larger than it, and
 // in its middle where it is not.
-function kept({ scale, left, top }, [width, height]) {
+function kept({ scale, left, top }, { width, height }) {
   const along = (at, size, room) => (size <= room ? Math.floor((room - size) / 2) : Math.round(clamp(at, room - size, 0)));
   const [boardWidth, boardHeight] = boardSize();
   return { scale, left: along(left, Math.floor(boardWidth * scale), width),
     top: along(top, Math.floor(boardHeight * scale), height) };
 }
 
-// Where the board goes in an area of `width` x `height` CSS pixels, fitted
-// at `whole`: {scale, left, top}. In an area of another size (the window
-// turned, the page's controls grown) a zoomed board is kept in it.
-export function place(whole, width, height) {
-  [area, fitted] = [[width, height], whole];
+// Where the board goes in `box`, a part of the stage ({left, top, width,
+// height} in CSS pixels), fitted at `whole`: {scale, left, top} in the
+// stage. In an area of another size (the window turned, the page's controls
+// grown) a zoomed board is kept in it.
+export function place(whole, box) {
+  [area, fitted] = [box, whole];
   if (zoom && zoom.scale <= fitted) zoom = null;
   shown = zoom ? kept(zoom, area) : centred(fitted, area);
   wholeButton.hidden = zoom === null;
   noteTurn(fitted);
-  return shown;
+  return { scale: shown.scale, left: area.left + shown.left, top: area.top + shown.top };
 }
 
 function showWhole() {
@@ -101,12 +115,12 @@ function showWhole() {
 let gesture = false; // two fingers have come down since the board was last untouched
 let pinch = null; // at the pinch's start: {distance, mid, scale, left, top}
 
-// The fingers' middle and spread, in CSS pixels of the stage.
+// The fingers' middle (in CSS pixels of the board's area) and spread.
 function spread(touches) {
   const box = stage.getBoundingClientRect();
   const [a, b] = [touches[0], touches[1]];
   return {
-    mid: [(a.clientX + b.clientX) / 2 - box.left, (a.clientY + b.clientY) / 2 - box.top],
+    mid: [(a.clientX + b.clientX) / 2 - box.left - area.left, (a.clientY + b.clientY) / 2 - box.top - area.top],
     distance: Math.max(1, Math.hypot(a.clientX - b.clientX, a.clientY - b.clientY)),
   };
 }

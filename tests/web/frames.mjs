@@ -31,17 +31,20 @@ function runReplay(script, args, workDir, read) {
   }
 }
 
+// The arguments that put `state` ({sliders, dice}) on the board, when given.
+const boardArgs = (state) => (state ? ['--board', state.sliders.join(','), state.dice.join(',')] : []);
+
 // The frame tugdice-replay draws in `workDir` for a script, showing `state`
 // ({sliders, dice}) on the board when given.
 export function replayFrame(script, state, workDir = webDir) {
-  const board = state ? ['--board', state.sliders.join(','), state.dice.join(',')] : [];
-  return runReplay(script, (tmp) => ['--png', path.join(tmp, 'frame.png'), ...board], workDir,
+  return runReplay(script, (tmp) => ['--png', path.join(tmp, 'frame.png'), ...boardArgs(state)], workDir,
     (tmp) => decodePng(fs.readFileSync(path.join(tmp, 'frame.png'))));
 }
 
-// What tugdice-replay reports at the end of a script's run, as {name: value}.
-export function replayReport(script, workDir = webDir) {
-  return runReplay(script, () => [], workDir, (tmp, out) => Object.fromEntries(out.split('\n').filter(Boolean)
+// What tugdice-replay reports at the end of a script's run, as {name: value}
+// (each value's bytes as latin1 text), showing `state` on the board when given.
+export function replayReport(script, workDir = webDir, state = null) {
+  return runReplay(script, () => boardArgs(state), workDir, (tmp, out) => Object.fromEntries(out.split('\n').filter(Boolean)
     .map((l) => [l.slice(0, l.indexOf(':')), l.slice(l.indexOf(':') + 2)])));
 }
 

@@ -35,9 +35,16 @@ import {
   newPage,
   titleShown,
   needs,
+  has,
   kUpright,
+  kPhones,
+  kReset,
+  kDefaultList,
+  phone,
+  dropFile,
+  utf8,
 } from './helpers.mjs';
-import { decodePng, titleFrame, assertSamePixels } from './frames.mjs';
+import { decodePng, titleFrame, assertSamePixels, replayReport, withList } from './frames.mjs';
 import { serveWith } from './served.mjs';
 
 before(setUp);
@@ -354,6 +361,104 @@ describe('the board in windows of other sizes', () => {
       await page.touchscreen.touchEnd();
       await inputTakenIn(page);
       assert.deepEqual(await page.evaluate(() => [scrollX, scrollY, document.scrollingElement.scrollTop]), [0, 0, 0]);
+      await closePage(page);
+    });
+  }
+});
+
+// --- The order read across the table.
+
+// The order line as the page shows it, where it shows it.
+const orderShown = (page) => page.evaluate(() => {
+  const line = document.getElementById('order-line');
+  const r = line.getBoundingClientRect();
+  const board = document.getElementById('screen').getBoundingClientRect();
+  const style = getComputedStyle(line);
+  const overlaps = r.left < board.right - 0.5 && board.left < r.right - 0.5 && r.top < board.bottom - 0.5 &&
+    board.top < r.bottom - 0.5;
+  return {
+    text: line.textContent,
+    shown: !line.classList.contains('visually-hidden') && r.width > 1 && r.height > 1,
+    fontSize: parseFloat(style.fontSize),
+    inWindow: r.left >= 0 && r.top >= 0 && r.right <= innerWidth + 0.5 && r.bottom <= innerHeight + 0.5,
+    whole: line.scrollHeight <= line.clientHeight + 1 && line.scrollWidth <= line.clientWidth + 1,
+    overBoard: overlaps,
+    scrolls: document.scrollingElement.scrollWidth > innerWidth || document.scrollingElement.scrollHeight > innerHeight,
+    cell: 16 * board.height / 768,
+  };
+});
+
+// Lists to play: the default commands, and one holding letters that the
+// board's font lacks, with a byte that is no UTF-8 (the page leaves it out,
+// as the board does).
+const kOrderLists = [
+  { name: 'the default commands', bytes: kDefaultList },
+  { name: 'commands beyond ASCII', bytes: Buffer.concat([
+    utf8('Überfall im Morgengrauen\nÉclaireurs en avant\n攻撃せよ\nΚράτα τη γέφυρα\nЗахватить высоту\n'),
+    Buffer.from([0x48, 0x6f, 0x6c, 0x64, 0xff, 0x21, 0x0a]), // "Hold", a stray byte, "!"
+    utf8('Rückzug 🏳\nNachschub\nAufklärung\nSturm\n'),
+  ]) },
+];
+
+// The order line the replay tool prints for a board, as the page shows it:
+// its bytes read as UTF-8, those that are none left out.
+function replayOrderLine(state, list) {
+  return withList(list, (folder) => {
+    const bytes = Buffer.from(replayReport('key enter\nframes 3\n', folder, state).order, 'latin1');
+    return Buffer.from(bytes.filter((b) => b !== 0xff)).toString('utf8');
+  });
+}
+
+describe('the order read across the table', () => {
+  for (const size of kPhones) {
+    for (const list of kOrderLists) {
+      test(`at ${size.join(' x ')}, with ${list.name}, the order after Auto shows as page text of 18 px and up, ` +
+        'whole and in the window, the line the replay tool prints', async () => {
+        const page = await openPage(phone(size));
+        await dropFile(page, 'list.txt', list.bytes);
+        // (The drop opens the commands panel, for its name.)
+        await page.evaluate(() => document.getElementById('commands-done').click());
+        await waitFor(page, () => document.getElementById('commands').hidden);
+        // A tap on the title leaves it.
+        await press(page, 'touch', [512, 400]);
+        await waitFor(page, () => tugdice.board().phase === 'board');
+        const empty = await orderShown(page);
+        assert.equal(empty.text, 'A.I. Output = \'\'', 'no slider locked');
+        await press(page, 'touch', kAuto);
+        await waitFor(page, () => tugdice.board().sliders.every((v) => v === 0 || v === 14));
+        const state = await shownBoard(page);
+        const shown = await orderShown(page);
+        await page.screenshot({ path: path.join(shotDir, `order-${size.join('x')}-${kOrderLists.indexOf(list)}.png`) });
+        assert.ok(shown.cell < 12, `the board's text cell is ${shown.cell} CSS px`);
+        assert.deepEqual(shown, { ...shown, shown: true, inWindow: true, whole: true, overBoard: false, scrolls: false },
+          JSON.stringify(shown));
+        assert.ok(shown.fontSize >= 18, `${shown.fontSize} px`);
+        assert.equal(shown.text, await replayOrderLine(state, list.bytes));
+        if (list !== kOrderLists[0]) {
+          assert.match(shown.text, /Überfall|Éclaireurs|攻撃せよ|Κράτα|Захватить|Rückzug 🏳|Aufklärung/, 'shown whole');
+          assert.doesNotMatch(shown.text, /\uFFFD/, 'no replacement characters');
+        }
+        // Reset: the text follows the board in the frame that draws it.
+        await press(page, 'touch', kReset);
+        await waitFor(page, () => tugdice.board().sliders.every((v) => v === 7));
+        assert.equal((await orderShown(page)).text, 'A.I. Output = \'\'');
+        await closePage(page);
+      });
+    }
+  }
+
+  for (const size of [[1024, 768], [820, 1180]]) {
+    test(`at ${size.join(' x ')} the board's own text is large enough: no copy shows`, async () => {
+      const page = await openPage({ ...phone(size), dpr: has('dpr') ? 2 : 1 });
+      await leaveTitle(page);
+      await press(page, 'touch', kAuto);
+      await waitFor(page, () => tugdice.board().sliders.every((v) => v === 0 || v === 14));
+      await shownBoard(page);
+      const shown = await orderShown(page);
+      assert.ok(shown.cell >= 12, `the board's text cell is ${shown.cell} CSS px`);
+      assert.equal(shown.shown, false);
+      assert.match(shown.text, /^A\.I\. Output = '.+'$/, 'said to screen readers all the same');
+      await page.screenshot({ path: path.join(shotDir, `order-${size.join('x')}.png`) });
       await closePage(page);
     });
   }

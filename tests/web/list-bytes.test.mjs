@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { nameForLink, readLink, warningsFor } from '../../web/list-bytes.js';
 import { shownBytes, tenCommands } from '../../web/lines.js';
+import { shownText } from '../../web/program.js';
 
 const bytes = (text) => (typeof text === 'string' ? new TextEncoder().encode(text) : new Uint8Array(text));
 const text = (b) => new TextDecoder().decode(b);
@@ -122,5 +123,24 @@ describe('a list\'s name in its link', () => {
       const back = readLink(kList + field).name;
       assert.equal(back, name === null ? null : Array.from(name).slice(0, 20).join(''), name);
     }
+  });
+});
+
+describe('the order line as the page shows it', () => {
+  // [bytes, the text shown]: UTF-8 decoded whole; what is not UTF-8 (a stray
+  // byte, a sequence cut short, an overlong one, a surrogate, a code point
+  // past U+10FFFF) and control characters left out, as the board leaves out
+  // every byte it cannot draw.
+  const kCases = [
+    ['A.I. Output = \'Überfall and 攻撃せよ and Rückzug 🏳\'', 'A.I. Output = \'Überfall and 攻撃せよ and Rückzug 🏳\''],
+    [[0x48, 0x6f, 0x6c, 0x64, 0xff, 0x21], 'Hold!'],
+    [[0x41, 0xe2, 0x82, 0x42, 0xc3], 'AB'],
+    [[0xc0, 0xaf, 0xe0, 0x80, 0xaf, 0x43], 'C'],
+    [[0xed, 0xa0, 0x80, 0xf4, 0x90, 0x80, 0x80, 0x44], 'D'],
+    [[0x09, 0x45, 0x7f, 0xc2, 0x85, 0x46, 0x0d], 'EF'],
+    [[0xef, 0xbf, 0xbd], '\uFFFD'], // the replacement character, written as such
+  ];
+  test('valid UTF-8 shown decoded, every other byte and control characters left out', () => {
+    for (const [given, shown] of kCases) assert.equal(shownText(bytes(given)), shown, JSON.stringify(given));
   });
 });

@@ -1,6 +1,7 @@
 // The page's own controls in one hand, on phones and tablets in each engine:
 // a list changed during a game is put to use by Start again with no
-// keyboard, and the commands panel is made for touch. Chromium emulates the
+// keyboard, the commands panel is made for touch, every control is large
+// enough for a finger (or a pointer), and the screen is kept awake. Chromium emulates the
 // phone (touch, three device pixels a CSS pixel, a coarse pointer that does
 // not hover); Firefox and WebKit show the same sizes, with touch as
 // helpers.mjs gives it to each.
@@ -32,6 +33,10 @@ import {
   openCommands,
   programList,
   utf8,
+  has,
+  needs,
+  kUpright,
+  reloadPage,
 } from './helpers.mjs';
 import { assertBoardShown, expectedOrderLine, allLocked, withList } from './frames.mjs';
 
@@ -211,6 +216,152 @@ describe('the panel for touch', () => {
       assert.equal(colour, 'rgb(34, 34, 34)', 'the button\'s own colour, no hover');
       await page.evaluate(() => (document.fullscreenElement ? document.exitFullscreen() : null));
     }
+    await closePage(page);
+  });
+});
+
+// --- Targets a finger finds, and a pointer.
+
+// Every control the page shows now, with its box: a box or a radio button by
+// the row it stands in (its label, which the whole of takes the tap), a
+// text field as a field.
+const controlsShown = (page) => page.evaluate(() => {
+  const shown = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility === 'visible';
+  return [...document.querySelectorAll('button, input, textarea, select, a[href]')].flatMap((e) => {
+    const row = ['checkbox', 'radio'].includes(e.type) ? e.closest('label') : null;
+    const target = row || e;
+    if (!shown(target)) return [];
+    const box = target.getBoundingClientRect();
+    const field = !row && (e.tagName === 'TEXTAREA' || e.tagName === 'INPUT');
+    return [{ name: e.id || e.textContent, width: box.width, height: box.height, field }];
+  });
+});
+
+// The controls smaller than `least` CSS pixels (a field: only its height).
+const tooSmall = (controls, least) => controls
+  .filter((c) => c.height < least - 0.01 || (!c.field && c.width < least - 0.01))
+  .map((c) => `${c.name} ${c.width.toFixed(1)} x ${c.height.toFixed(1)}`);
+
+describe('targets a finger finds', () => {
+  const kSizes = [[...kUpright, 3], [844, 390, 3], [1024, 768, 2], [820, 1180, 2]];
+  for (const [width, height, dpr] of kSizes) {
+    for (const pointer of ['coarse', 'fine']) {
+      test(`at ${width} x ${height} with a ${pointer} pointer, every control shown is ${pointer === 'coarse' ? 44 : 24} ` +
+        'CSS px square and up: by the board, in the commands panel, and when tugdice has ended', async () => {
+        const page = await openPage({ width, height, touch: pointer === 'coarse', dpr: has('dpr') ? dpr : 1 });
+        const isCoarse = await coarse(page);
+        if (engine === 'chromium') assert.equal(isCoarse, pointer === 'coarse', 'the pointer emulated');
+        if (pointer === 'coarse' && !isCoarse) console.log(`${engine}: no coarse pointer here; measured against 24`);
+        const least = isCoarse ? 44 : 24;
+        const small = [];
+        const measure = async (when) => {
+          const controls = await controlsShown(page);
+          assert.ok(controls.length >= 2, `${when}: ${JSON.stringify(controls)}`);
+          small.push(...tooSmall(controls, least).map((c) => `${when}: ${c}`));
+        };
+        await leaveTitle(page);
+        await measure('by the board');
+        await openCommands(page);
+        await measure('the panel open');
+        await page.screenshot({ path: path.join(shotDir, `targets-${width}x${height}-${pointer}-panel.png`) });
+        await page.click('#commands-done');
+        await page.keyboard.press('Escape');
+        await waitFor(page, () => tugdice.phase === 'ended');
+        await measure('ended');
+        assert.deepEqual(small, [], `controls under ${least} CSS px`);
+        await closePage(page);
+      });
+    }
+  }
+});
+
+// --- The screen kept awake.
+
+// A stand-in for the browser's screen wake lock, whose requests it counts,
+// and a page hidden and shown again at the test's word (a browser lets a
+// page's wake locks go as it hides it).
+function wakeLockStandIn() {
+  const log = { requests: 0, held: 0 };
+  const sentinels = new Set();
+  let hidden = false;
+  const sentinel = () => {
+    const s = new EventTarget();
+    Object.assign(s, { type: 'screen', released: false });
+    s.release = async () => {
+      if (s.released) return;
+      s.released = true;
+      sentinels.delete(s);
+      log.held -= 1;
+      s.dispatchEvent(new Event('release'));
+    };
+    return s;
+  };
+  const wakeLock = {
+    request: async () => {
+      log.requests += 1;
+      if (hidden) throw new DOMException('The page is hidden', 'NotAllowedError');
+      const s = sentinel();
+      sentinels.add(s);
+      log.held += 1;
+      return s;
+    },
+  };
+  Object.defineProperty(navigator, 'wakeLock', { configurable: true, get: () => wakeLock });
+  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+  Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+  window.testWakeLock = log;
+  window.testHide = (h) => {
+    hidden = h;
+    if (h) [...sentinels].forEach((s) => s.release());
+    document.dispatchEvent(new Event('visibilitychange'));
+  };
+}
+
+const wakeState = (page) => page.evaluate(() => ({ ...window.testWakeLock, page: tugdice.wakeLockHeld(),
+  box: document.getElementById('keep-awake').checked,
+  shown: !document.getElementById('keep-awake-row').hidden }));
+const lockHeld = (page, held) => waitFor(page, (h) => testWakeLock.held === (h ? 1 : 0) && tugdice.wakeLockHeld() === h, held);
+
+describe('the screen kept awake', () => {
+  test('a wake lock is held while tugdice runs and the page shows, asked for again when it shows again, let go ' +
+    'when tugdice ends; Keep screen on turns it off, across a reload', needs('beforeLoad'), async () => {
+    const page = await openPage({ ...phone(kUpright), beforeLoad: wakeLockStandIn });
+    await lockHeld(page, true);
+    assert.deepEqual(await wakeState(page), { requests: 1, held: 1, page: true, box: true, shown: true });
+    await leaveTitle(page);
+    await page.evaluate(() => testHide(true));
+    await lockHeld(page, false);
+    await page.evaluate(() => testHide(false));
+    await lockHeld(page, true);
+    assert.equal((await wakeState(page)).requests, 2, 'asked again once shown');
+    await page.screenshot({ path: path.join(shotDir, 'keep-awake-390x844.png') });
+
+    // Escape on the board ends tugdice: the lock let go; Start again takes it again.
+    await page.keyboard.press('Escape');
+    await waitFor(page, () => tugdice.phase === 'ended');
+    await lockHeld(page, false);
+    await tapControl(page, 'start-again');
+    await titleShown(page);
+    await lockHeld(page, true);
+
+    // Turned off by a tap on its row, and still off after a reload.
+    await tapControl(page, 'keep-awake-row');
+    await lockHeld(page, false);
+    await reloadPage(page);
+    await titleShown(page);
+    await page.evaluate(() => testHide(false)); // a visibility change, that asks for nothing
+    assert.deepEqual(await wakeState(page), { requests: 0, held: 0, page: false, box: false, shown: true });
+    await tapControl(page, 'keep-awake-row');
+    await lockHeld(page, true);
+    await closePage(page);
+  });
+
+  test('where the browser has no wake lock, its box is hidden and tugdice plays', needs('beforeLoad'), async () => {
+    const page = await openPage({ ...phone([844, 390]),
+      beforeLoad: () => Object.defineProperty(navigator, 'wakeLock', { configurable: true, get: () => undefined }) });
+    await leaveTitle(page);
+    assert.deepEqual(await page.evaluate(() => ({ hidden: document.getElementById('keep-awake-row').hidden,
+      held: tugdice.wakeLockHeld() })), { hidden: true, held: false });
     await closePage(page);
   });
 });

@@ -43,7 +43,7 @@ const canvasPlace = (page) => page.evaluate(() => {
 // The pixels the program says its buttons and zones act on, by name.
 async function target(page, name) {
   const targets = await page.evaluate(() => Module.boardTargets);
-  const index = { roll: 0, auto: 1, reset: 2, 'minus 5': 3 + 8, 'plus 1': 3 + 1 }[name];
+  const index = { roll: 0, auto: 1, reset: 2, 'minus 5': 3 + 8, 'minus 4': 3 + 6, 'plus 1': 3 + 1 }[name];
   return targets[index];
 }
 
@@ -109,15 +109,20 @@ async function twoFingers(page, steps) {
 // pixels apart, in five moves.
 const spreadAbout = ([x, y]) => [60, 100, 160, 250, 360].map((d) => [[x - d / 2, y], [x + d / 2, y]]);
 
-// The stage as the screen shows it, compared pixel for pixel with the
-// replay tool's frame for the board, enlarged as the page shows it: every
-// board pixel a square of whole device pixels.
+// The board's part of the stage as the screen shows it (all of the stage
+// but the order line's room, where the page shows it), compared pixel for
+// pixel with the replay tool's frame for the board, enlarged as the page
+// shows it: every board pixel a square of whole device pixels.
 async function assertZoomedBoardShown(page, name) {
   const state = await shownBoard(page);
   const view = await page.evaluate(() => {
     const s = document.getElementById('stage').getBoundingClientRect();
     const c = document.getElementById('screen').getBoundingClientRect();
-    return { x: s.left, y: s.top, width: s.width, height: s.height, left: c.left, top: c.top,
+    const line = document.getElementById('order-line');
+    const l = line.getBoundingClientRect();
+    const [beside, below] = line.classList.contains('shown') ? [l.height >= s.height - 1, l.width >= s.width - 1] : [false, false];
+    const x = beside ? l.right : s.left;
+    return { x, y: s.top, width: s.right - x, height: (below ? l.top : s.bottom) - s.top, left: c.left, top: c.top,
       scale: c.width / 1024, ratio: devicePixelRatio };
   });
   const bytes = await page.screenshot({ clip: { x: view.x, y: view.y, width: view.width, height: view.height } });
@@ -137,6 +142,10 @@ async function assertZoomedBoardShown(page, name) {
   return state;
 }
 
+// Where each of the page's controls is, and the order line.
+const controlBoxes = (page) => page.evaluate(() => [...document.querySelectorAll('#controls > *, #order-line')]
+  .map((e) => `${e.id}: ${JSON.stringify(e.getBoundingClientRect())}`));
+
 describe('a board you can look at closely', () => {
   test('at 844 x 390, two fingers zoom the board to 2:1 and move it; taps on a minus box and on Roll then act ' +
     'once, as the replay tool draws them; Whole board shows all of it again', async () => {
@@ -144,8 +153,11 @@ describe('a board you can look at closely', () => {
     await leaveTitle(page);
     const fitted = (await canvasPlace(page)).scale;
     assert.equal(await page.evaluate(() => tugdice.touch.turnSaid()), false, 'sideways already: nothing to say');
-    await twoFingers(page, spreadAbout(await pagePoint(page, [200, 700])));
+    const controls = await controlBoxes(page);
+    await twoFingers(page, spreadAbout(await pagePoint(page, [100, 700])));
     await waitFor(page, () => document.getElementById('screen').getBoundingClientRect().width === 2048);
+    assert.equal(await page.evaluate(() => document.getElementById('whole-board').hidden), false, 'Whole board shows');
+    assert.deepEqual(await controlBoxes(page), controls, 'nothing moved when Whole board appeared');
     assert.equal((await board(page)).phase, 'board', 'the fingers pressed nothing');
     let start = await settled(page);
     assert.deepEqual(start.sliders, [7, 7, 7, 7, 7], 'the fingers pressed nothing');
@@ -185,8 +197,10 @@ describe('a board you can look at closely', () => {
     assert.equal(await page.evaluate(() => tugdice.touch.turnSaid()), touchScreen, 'said on a touch screen');
     await page.screenshot({ path: path.join(shotDir, 'touch-turn-note-390x844.png') });
     await leaveTitle(page);
+    const controls = await controlBoxes(page);
     await twoFingers(page, spreadAbout(await pagePoint(page, [512, 400])));
     await waitFor(page, () => document.getElementById('screen').getBoundingClientRect().width === 2048);
+    assert.deepEqual(await controlBoxes(page), controls, 'nothing moved when Whole board appeared');
     const start = await settled(page);
     const [x, y] = await pagePoint(page, [512, 330]);
     await page.touchscreen.tap(x, y);
@@ -241,6 +255,40 @@ describe('taps that find their target', () => {
       await pressAt(page, 'touch', [x, y]);
       assert.deepEqual(await settled(page), start, 'a tap far from every target does nothing');
       await page.screenshot({ path: path.join(shotDir, `touch-board-${size.join('x')}.png`) });
+      await closePage(page);
+    });
+  }
+});
+
+// Taps 20 CSS pixels from a small target's centre, from every side that
+// leads to no other target and from the side between two of them: each is
+// taken by the target nearer to it. [target, offset from its centre in CSS
+// pixels, the slider (1 the bottom row) that moves, and which way].
+const kNearCentre = [
+  ['minus 5', [-20, 0], 5, -1],
+  ['minus 5', [0, -20], 5, -1],
+  ['minus 5', [0, 20], 5, -1], // toward minus 4, still nearer minus 5
+  ['minus 4', [0, -20], 4, -1], // toward minus 5, nearer minus 4
+  ['plus 1', [14, 14], 1, +1],
+  ['plus 1', [20, 0], 1, +1],
+];
+
+describe('targets a finger finds', () => {
+  for (const size of kPhones) {
+    test(`at ${size.join(' x ')}, a tap 20 CSS pixels from a minus or plus box's centre acts on it, and one ` +
+      'nearer the next box acts on that one', async () => {
+      const page = await openPage(phone(size));
+      await leaveTitle(page);
+      const place = await canvasPlace(page);
+      for (const [name, [dx, dy], slider, step] of kNearCentre) {
+        const start = await settled(page);
+        const t = await target(page, name);
+        const [x, y] = [place.left + (t.left + t.right + 1) / 2 * place.scale, place.top + (t.top + t.bottom + 1) / 2 * place.scale];
+        await pressAt(page, 'touch', [x + dx, y + dy]);
+        await waitFor(page, (s) => JSON.stringify(tugdice.board().sliders) !== s, JSON.stringify(start.sliders));
+        const expected = start.sliders.map((v, i) => (i === slider - 1 ? v + step : v));
+        assert.deepEqual((await settled(page)).sliders, expected, `a tap at ${dx}, ${dy} from ${name}'s centre`);
+      }
       await closePage(page);
     });
   }

@@ -104,7 +104,7 @@ export function boardState() {
 export function orderLine() {
   for (;;) {
     const n = Module._tugdice_order_line(lineBuffer.ptr, lineBuffer.size);
-    if (n <= lineBuffer.size) return shownText(Module.HEAPU8.subarray(lineBuffer.ptr, lineBuffer.ptr + n));
+    if (n <= lineBuffer.size) return orderLineText(Module.HEAPU8.subarray(lineBuffer.ptr, lineBuffer.ptr + n));
     if (lineBuffer.ptr) Module._free(lineBuffer.ptr);
     lineBuffer = { ptr: Module._malloc(n), size: n };
   }
@@ -126,7 +126,7 @@ function sequenceAt(b, i) {
 
 // Bytes as text: every UTF-8 sequence decoded, every other byte left out, and
 // so are control characters.
-export function shownText(b) {
+export function orderLineText(b) {
   const kept = [];
   for (let i = 0; i < b.length;) {
     const n = sequenceAt(b, i);

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { nameForLink, readLink, warningsFor } from '../../web/list-bytes.js';
 import { shownBytes, tenCommands } from '../../web/lines.js';
-import { shownText } from '../../web/program.js';
+import { orderLineText } from '../../web/program.js';
 
 const bytes = (text) => (typeof text === 'string' ? new TextEncoder().encode(text) : new Uint8Array(text));
 const text = (b) => new TextDecoder().decode(b);
@@ -141,6 +141,6 @@ describe('the order line as the page shows it', () => {
     [[0xef, 0xbf, 0xbd], '\uFFFD'], // the replacement character, written as such
   ];
   test('valid UTF-8 shown decoded, every other byte and control characters left out', () => {
-    for (const [given, shown] of kCases) assert.equal(shownText(bytes(given)), shown, JSON.stringify(given));
+    for (const [given, shown] of kCases) assert.equal(orderLineText(bytes(given)), shown, JSON.stringify(given));
   });
 });
